@@ -1,0 +1,19 @@
+// Transcript to WebVTT: passages introduced by time ranges in video timecode
+// (hh:mm:ss:ff at 25 frames per second) become cues of one speaker.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace cuesmith {
+
+// The whole WebVTT text for a whole transcript. Never fails: lines that are
+// neither time ranges nor text are skipped.
+std::string convertToVTT(std::string_view content);
+
+// "hh:mm:ss:ff" -> "hh:mm:ss.mmm". Frame numbers of 25 and more carry into
+// the seconds (and onward), so the result is always a valid timestamp.
+// A stamp that is not four colon-separated numbers is returned unchanged.
+std::string convertTimestamp(std::string_view timestamp);
+
+}  // namespace cuesmith

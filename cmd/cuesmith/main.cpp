@@ -1,0 +1,44 @@
+// cuesmith: converts a timecoded transcript into a WebVTT file.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cmd/cuesmith/convert.h"
+#include "internal/base/files.h"
+#include "internal/base/flags.h"
+
+namespace {
+
+int run(const std::vector<std::string>& args, const std::string& program) {
+  std::string input, output;
+  base::FlagSet flags{program, {}};
+  base::addString(flags, "input", &input, "", "Path to the input transcript file");
+  base::addString(flags, "output", &output, "", "Path to the output VTT file");
+  if (const auto parsed = base::parseFlags(flags, args, std::cerr); parsed.exitStatus) {
+    return *parsed.exitStatus;
+  }
+  if (input.empty() || output.empty()) {
+    std::cout << "Usage: converter --input=input.txt --output=output.vtt\n" << std::flush;
+    base::printDefaults(flags, std::cerr);
+    return 1;
+  }
+  const auto content = base::readFile(input);
+  if (!content) {
+    std::cout << "Error reading input file: " << content.error().message << '\n';
+    return 1;
+  }
+  const std::string vtt = cuesmith::convertToVTT(*content);
+  if (const auto written = base::writeOutputFile(output, vtt); !written) {
+    std::cout << "Error writing output file: " << written.error().message << '\n';
+    return 1;
+  }
+  std::cout << "Successfully converted " << input << " to " << output << '\n';
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  return run(std::vector<std::string>(argv + 1, argv + argc), argv[0]);
+}

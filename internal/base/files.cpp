@@ -1,0 +1,146 @@
+#include "internal/base/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+
+namespace base {
+namespace {
+
+std::unexpected<Error> osError(std::string_view op, const std::string& path, int errnum) {
+  return fail(std::string(op) + " " + path + ": " + systemErrorText(errnum));
+}
+
+mode_t currentUmask() {
+  static const mode_t mask = [] {
+    const mode_t m = ::umask(022);
+    ::umask(m);
+    return m;
+  }();
+  return mask;
+}
+
+}  // namespace
+
+Result<void> makeDirs(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return osError("mkdir", path, ENOTDIR);
+  }
+  // Create the parent first, then this folder.
+  size_t end = path.size();
+  while (end > 1 && path[end - 1] == '/') end--;
+  const size_t slash = path.rfind('/', end - 1);
+  if (slash != std::string::npos && slash > 0) {
+    TRY_VOID(makeDirs(path.substr(0, slash)));
+  }
+  if (::mkdir(path.c_str(), 0755) != 0) {
+    const int e = errno;
+    if (e == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+    return osError("mkdir", path, e);
+  }
+  return {};
+}
+
+Result<std::string> readFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return osError("open", path, errno);
+  std::string data;
+  struct stat st{};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      ::close(fd);
+      return osError("read", path, e);
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+Result<void> writeAll(int fd, std::string_view data, const std::string& path) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return osError("write", path, errno);
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+Result<void> writeFile(const std::string& path, std::string_view data, mode_t mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return osError("open", path, errno);
+  auto written = writeAll(fd, data, path);
+  if (::close(fd) != 0 && written) return osError("close", path, errno);
+  return written;
+}
+
+bool pathExists(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+PendingFile::PendingFile(PendingFile&& other) noexcept
+    : finalPath(std::move(other.finalPath)),
+      tempPath(std::move(other.tempPath)),
+      fd(std::exchange(other.fd, -1)) {
+  other.tempPath.clear();
+}
+
+PendingFile::~PendingFile() {
+  if (fd >= 0) ::close(fd);
+  if (!tempPath.empty()) ::unlink(tempPath.c_str());
+}
+
+Result<void> PendingFile::commit() {
+  const int closing = std::exchange(fd, -1);
+  if (::close(closing) != 0) return osError("close", tempPath, errno);
+  if (::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
+    return osError("rename", tempPath + " " + finalPath, errno);
+  }
+  tempPath.clear();
+  return {};
+}
+
+Result<PendingFile> createPendingFile(const std::string& finalPath, mode_t mode) {
+  PendingFile file;
+  file.finalPath = finalPath;
+  std::string pattern = finalPath + ".tmp-XXXXXX";
+  file.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (file.fd < 0) return osError("open", finalPath, errno);
+  file.tempPath = pattern;
+  if (::fchmod(file.fd, mode & ~currentUmask()) != 0) return osError("chmod", pattern, errno);
+  return file;
+}
+
+Result<void> replaceFile(const std::string& path, std::string_view data, mode_t mode) {
+  PendingFile file = TRY(createPendingFile(path, mode));
+  TRY_VOID(writeAll(file.fd, data, file.tempPath));
+  return file.commit();
+}
+
+}  // namespace base
+
+namespace base {
+
+Result<void> writeOutputFile(const std::string& path, std::string_view data, mode_t mode) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return writeFile(path, data, mode);
+  return replaceFile(path, data, mode);
+}
+
+}  // namespace base

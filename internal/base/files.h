@@ -1,0 +1,54 @@
+// File helpers with the kit's rules: folders 0755 with their parents, text
+// outputs 0644, and files that a later run trusts written under a temporary
+// name and renamed into place only when complete. Permission bits are
+// before the process's file-creation mask. Error texts name the operation
+// and the path ("open talk.txt: no such file or directory").
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+#include "internal/base/error.h"
+
+namespace base {
+
+Result<void> makeDirs(const std::string& path);
+
+Result<std::string> readFile(const std::string& path);
+
+// Creates or truncates path and writes data in one go.
+Result<void> writeFile(const std::string& path, std::string_view data, mode_t mode = 0644);
+
+// Writes all of data to fd; path names the file in errors.
+Result<void> writeAll(int fd, std::string_view data, const std::string& path);
+
+bool pathExists(const std::string& path);
+
+// A file being written under a temporary name in the folder of its final
+// path. commit() renames it into place; otherwise the destructor removes it,
+// so an interrupted write never leaves a file that looks finished.
+struct PendingFile {
+  std::string finalPath;
+  std::string tempPath;
+  int fd = -1;
+
+  PendingFile() = default;
+  PendingFile(PendingFile&& other) noexcept;
+  PendingFile& operator=(PendingFile&&) = delete;
+  ~PendingFile();
+
+  Result<void> commit();
+};
+
+Result<PendingFile> createPendingFile(const std::string& finalPath, mode_t mode);
+
+// writeFile through a PendingFile.
+Result<void> replaceFile(const std::string& path, std::string_view data, mode_t mode = 0644);
+
+// An output file: replaceFile, or writeFile where the path names something
+// that is not a regular file (a device such as /dev/stdout, a pipe).
+Result<void> writeOutputFile(const std::string& path, std::string_view data, mode_t mode = 0644);
+
+}  // namespace base

@@ -1,0 +1,122 @@
+#include "internal/base/process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "internal/base/text.h"
+
+extern char** environ;
+
+namespace base {
+namespace {
+
+bool isExecutableFile(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string signalText(int sig) {
+  switch (sig) {
+    case SIGKILL: return "killed";
+    case SIGTERM: return "terminated";
+    case SIGINT: return "interrupt";
+    case SIGSEGV: return "segmentation fault";
+    case SIGABRT: return "aborted";
+    default: {
+      std::string text = ::strsignal(sig);
+      if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+      return text;
+    }
+  }
+}
+
+}  // namespace
+
+Result<std::string> lookPath(const std::string& name) {
+  auto notFound = [&] {
+    return fail("exec: " + quote(name) + ": executable file not found in $PATH");
+  };
+  if (name.find('/') != std::string::npos) {
+    if (isExecutableFile(name)) return name;
+    return notFound();
+  }
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "";
+  while (true) {
+    const size_t colon = dirs.find(':');
+    std::string dir(dirs.substr(0, colon));
+    if (dir.empty()) dir = ".";
+    const std::string candidate = dir + "/" + name;
+    if (isExecutableFile(candidate)) return candidate;
+    if (colon == std::string_view::npos) break;
+    dirs.remove_prefix(colon + 1);
+  }
+  return notFound();
+}
+
+ChildRun runProgram(const std::string& path, const std::vector<std::string>& args,
+                    ChildOutput output) {
+  ChildRun run;
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  int pipeFds[2] = {-1, -1};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (output == ChildOutput::Capture) {
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+      posix_spawn_file_actions_destroy(&actions);
+      run.error = Error{"pipe: " + systemErrorText(errno)};
+      return run;
+    }
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+  }
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (output == ChildOutput::Capture) {
+    ::close(pipeFds[1]);
+    if (spawned == 0) {
+      char buf[1 << 14];
+      for (;;) {
+        const ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        run.output.append(buf, static_cast<size_t>(n));
+      }
+    }
+    ::close(pipeFds[0]);
+  }
+  if (spawned != 0) {
+    run.error = Error{"fork/exec " + path + ": " + systemErrorText(spawned)};
+    return run;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      run.error = Error{"wait: " + systemErrorText(errno)};
+      return run;
+    }
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+    run.error = Error{"exit status " + std::to_string(WEXITSTATUS(status))};
+  } else if (WIFSIGNALED(status)) {
+    run.error = Error{"signal: " + signalText(WTERMSIG(status))};
+  }
+  return run;
+}
+
+}  // namespace base

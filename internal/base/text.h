@@ -1,0 +1,36 @@
+// Text forms that messages share: quoted text and the natural text of numbers.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace base {
+
+// Double-quoted with backslash escapes for quotes, backslashes, control
+// characters and invalid UTF-8 bytes; printable characters kept as they are.
+std::string quote(std::string_view text);
+
+// The shortest text that reads back as the same double, in exponent form
+// ("1e+06", "1.5e-05") when the decimal exponent is below -4 or at least 6
+// when written shortest; "+Inf", "-Inf" and "NaN" for the special values.
+std::string floatText(double value);
+
+// Decodes one UTF-8 sequence at the start of s. Returns the code point and
+// its length, or U+FFFD with length 1 for an invalid or truncated sequence.
+struct DecodedRune {
+  char32_t rune;
+  size_t size;
+};
+DecodedRune decodeRune(std::string_view s);
+
+// Appends the UTF-8 encoding of rune.
+void appendRune(std::string& out, char32_t rune);
+
+// Unicode white space: tab, line feed, vertical tab, form feed, carriage
+// return, space, U+0085, U+00A0 and the separators of the Z categories.
+bool isSpaceRune(char32_t rune);
+
+// s without its leading and trailing Unicode white space.
+std::string_view trimSpace(std::string_view s);
+
+}  // namespace base
