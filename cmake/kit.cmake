@@ -2,7 +2,8 @@
 # targets link, so third-party headers and libraries are built as they are.
 add_library(kit_options INTERFACE)
 target_compile_options(kit_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow
-  -Wconversion -Wno-sign-conversion -Wnon-virtual-dtor -Wold-style-cast)
+  -Wconversion -Wno-sign-conversion -Wnon-virtual-dtor -Wold-style-cast
+  -Wno-missing-field-initializers)
 if(KIT_WERROR)
   target_compile_options(kit_options INTERFACE -Werror)
 endif()

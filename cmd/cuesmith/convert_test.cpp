@@ -1,0 +1,93 @@
+#include "cmd/cuesmith/convert.h"
+
+#include <gtest/gtest.h>
+
+namespace cuesmith {
+namespace {
+
+TEST(ConvertTimestamp, FramesBecomeMillisecondsAndCarryPastTwentyFour) {
+  const struct {
+    const char* in;
+    const char* want;
+  } cases[] = {
+      {"00:01:02:00", "00:01:02.000"}, {"00:01:02:01", "00:01:02.040"},
+      {"00:01:02:12", "00:01:02.480"}, {"00:01:02:24", "00:01:02.960"},
+      {"00:00:01:25", "00:00:02.000"}, {"00:00:01:30", "00:00:02.200"},
+      {"00:00:59:99", "00:01:02.960"}, {"00:59:59:50", "01:00:01.000"},
+      {"99:59:59:25", "100:00:00.000"},
+      {"1:2:3", "1:2:3"},              {"00:00:00:00:00", "00:00:00:00:00"},
+      {"aa:00:00:00", "aa:00:00:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(convertTimestamp(c.in), c.want);
+  }
+}
+
+TEST(ConvertToVTT, BuildsOneSpeakerCuePerTimeRange) {
+  const struct {
+    const char* name;
+    std::string in;
+    std::string want;
+  } cases[] = {
+      {"example", "00:01:02:12 - 00:01:05:00\n  Hello\n\nworld \n",
+       "WEBVTT\n\n00:01:02.480 --> 00:01:05.000\n<v Speaker>Hello world\n\n"},
+      {"empty", "", "WEBVTT\n\n"},
+      {"no time range", "just words\nand more\n", "WEBVTT\n\n"},
+      {"text before the first range is dropped", "intro\n00:00:01:00 - 00:00:02:00\nA\n",
+       "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<v Speaker>A\n\n"},
+      {"a range without text is dropped",
+       "00:00:01:00 - 00:00:02:00\n\n00:00:03:00 - 00:00:04:00\nB\n",
+       "WEBVTT\n\n00:00:03.000 --> 00:00:04.000\n<v Speaker>B\n\n"},
+      {"no spaces around the dash, and a range inside other text",
+       "00:00:01:00-00:00:02:00\nA\n[00:00:03:00 - 00:00:04:00] Alice:\nB\n",
+       "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<v Speaker>A\n\n"
+       "00:00:03.000 --> 00:00:04.000\n<v Speaker>B\n\n"},
+      {"tabs, form feeds and carriage returns around the dash",
+       "00:00:01:00\t\f-\r 00:00:02:00\nA\n",
+       "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<v Speaker>A\n\n"},
+      {"the leftmost of two ranges counts",
+       "00:00:05:00 - 00:00:06:00 and 00:00:07:00 - 00:00:08:00\nA\n",
+       "WEBVTT\n\n00:00:05.000 --> 00:00:06.000\n<v Speaker>A\n\n"},
+      {"a match after a failed candidate on the same line", "1:00:00:00:00 - 00:00:01:00\nA\n",
+       "WEBVTT\n\n00:00:00.000 --> 00:00:01.000\n<v Speaker>A\n\n"},
+      {"one-digit fields are text", "0:00:01:00 - 0:00:02:00\n", "WEBVTT\n\n"},
+      {"CRLF reads like LF, output uses LF", "00:00:01:00 - 00:00:02:00\r\nA\r\n\r\nB\r\n",
+       "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<v Speaker>A B\n\n"},
+      {"last cue without a line end", "00:00:01:00 - 00:00:02:00\nlast",
+       "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<v Speaker>last\n\n"},
+      {"trailing blank lines", "00:00:01:00 - 00:00:02:00\nlast\n\n  \n\n",
+       "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<v Speaker>last\n\n"},
+      {"text is not escaped", "00:00:01:00 - 00:00:02:00\na < b & c\n",
+       "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<v Speaker>a < b & c\n\n"},
+      {"unicode white space is trimmed", "00:00:01:00 - 00:00:02:00\n\xc2\xa0x\xe3\x80\x80\n",
+       "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<v Speaker>x\n\n"},
+      {"frames past 24 carry", "00:00:01:30 - 00:00:02:00\nA\n",
+       "WEBVTT\n\n00:00:02.200 --> 00:00:02.000\n<v Speaker>A\n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(convertToVTT(c.in), c.want);
+  }
+}
+
+TEST(ConvertToVTT, KeepsEveryLineWhateverItsLength) {
+  const std::string longLine(3 << 20, 'x');
+  const std::string out = convertToVTT("00:00:01:00 - 00:00:02:00\n" + longLine +
+                                       "\n00:00:03:00 - 00:00:04:00\nafter\n");
+  EXPECT_EQ(out, "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<v Speaker>" + longLine +
+                     "\n\n00:00:03.000 --> 00:00:04.000\n<v Speaker>after\n\n");
+}
+
+TEST(ConvertToVTT, CopesWithBinaryInput) {
+  std::string junk;
+  for (int i = 0; i < 4096; i++) junk += static_cast<char>((i * 7919) & 0xFF);
+  constexpr char kTail[] = "\0\0\n00:00:01:00 - 00:00:02:00\n\xff\xfe\0text\n";
+  junk.append(kTail, sizeof kTail - 1);
+  const std::string out = convertToVTT(junk);
+  EXPECT_TRUE(out.starts_with("WEBVTT\n\n"));
+  EXPECT_NE(out.find("00:00:01.000 --> 00:00:02.000\n<v Speaker>\xff\xfe"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace cuesmith

@@ -1,0 +1,96 @@
+#include "internal/base/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "tests/support/scratch.h"
+
+namespace base {
+namespace {
+
+using kit::testing::ScratchDir;
+
+mode_t modeOf(const std::string& path) {
+  struct stat st{};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 0777;
+}
+
+struct UmaskZero {
+  mode_t saved = ::umask(0);
+  ~UmaskZero() { ::umask(saved); }
+};
+
+TEST(Files, MakeDirsCreatesParentsAndAcceptsAnExistingFolder) {
+  UmaskZero mask;
+  ScratchDir dir;
+  const std::string deep = dir.file("a/b/c");
+  ASSERT_TRUE(makeDirs(deep));
+  EXPECT_EQ(modeOf(dir.file("a")), 0755u);
+  EXPECT_EQ(modeOf(deep), 0755u);
+  EXPECT_TRUE(makeDirs(deep + "/"));
+  dir.write("plain", "x");
+  const auto clash = makeDirs(dir.file("plain/sub"));
+  ASSERT_FALSE(clash);
+  EXPECT_EQ(clash.error().message, "mkdir " + dir.file("plain") + ": not a directory");
+}
+
+TEST(Files, ReadAndWriteWholeFilesWithTheirModes) {
+  UmaskZero mask;
+  ScratchDir dir;
+  const std::string path = dir.file("out.txt");
+  ASSERT_TRUE(writeFile(path, std::string("a\0b", 3)));
+  EXPECT_EQ(modeOf(path), 0644u);
+  EXPECT_EQ(readFile(path).value(), std::string("a\0b", 3));
+  ASSERT_TRUE(writeFile(path, "short"));
+  EXPECT_EQ(readFile(path).value(), "short");
+
+  const auto missing = readFile(dir.file("nope"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message, "open " + dir.file("nope") + ": no such file or directory");
+  const auto intoMissingFolder = writeFile(dir.file("no/x"), "x");
+  ASSERT_FALSE(intoMissingFolder);
+  EXPECT_EQ(intoMissingFolder.error().message,
+            "open " + dir.file("no/x") + ": no such file or directory");
+}
+
+TEST(Files, PendingFileAppearsOnlyWhenCommitted) {
+  UmaskZero mask;
+  ScratchDir dir;
+  const std::string path = dir.file("clip.wav");
+  {
+    PendingFile file = createPendingFile(path, 0666).value();
+    ASSERT_TRUE(writeAll(file.fd, "partial", file.tempPath));
+    EXPECT_FALSE(pathExists(path));
+  }  // dropped without commit: removed
+  EXPECT_FALSE(pathExists(path));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path)) << "the temporary file was left behind";
+  {
+    PendingFile file = createPendingFile(path, 0666).value();
+    const std::string temp = file.tempPath;
+    ASSERT_TRUE(writeAll(file.fd, "complete", temp));
+    ASSERT_TRUE(file.commit());
+    EXPECT_FALSE(pathExists(temp));
+  }
+  EXPECT_EQ(readFile(path).value(), "complete");
+  EXPECT_EQ(modeOf(path), 0666u);
+}
+
+TEST(Files, ReplaceFileLeavesTheOldContentOnFailure) {
+  ScratchDir dir;
+  const std::string path = dir.write("out.vtt", "old");
+  ASSERT_TRUE(replaceFile(path, "new"));
+  EXPECT_EQ(readFile(path).value(), "new");
+  const auto bad = replaceFile(dir.file("missing/out.vtt"), "x");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().message, "open " + dir.file("missing/out.vtt") + ": no such file or directory");
+}
+
+TEST(Files, OutputToADeviceIsWrittenInPlace) {
+  EXPECT_TRUE(writeOutputFile("/dev/null", "discarded"));
+}
+
+}  // namespace
+}  // namespace base

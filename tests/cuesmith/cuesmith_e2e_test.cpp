@@ -1,0 +1,100 @@
+// Runs the built cuesmith as a user would.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/run_tool.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+using kit::testing::runTool;
+using kit::testing::ScratchDir;
+
+constexpr const char* kOptionList =
+    "  -input string\n"
+    "    \tPath to the input transcript file\n"
+    "  -output string\n"
+    "    \tPath to the output VTT file\n";
+
+TEST(Cuesmith, ConvertsATranscriptAndReportsSuccess) {
+  ScratchDir dir;
+  dir.write("talk.txt",
+            "Talk transcript\r\n\r\n00:00:01:12 - 00:00:03:00\r\n  Hello\r\n\r\nworld \r\n"
+            "[00:00:04:00 - 00:00:06:24] Bob:\r\nSecond & last");
+  const auto run = runTool("cuesmith", {"-input", "talk.txt", "--output=talk.vtt"}, {.cwd = dir.path});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "Successfully converted talk.txt to talk.vtt\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(dir.read("talk.vtt"),
+            "WEBVTT\n\n00:00:01.480 --> 00:00:03.000\n<v Speaker>Hello world\n\n"
+            "00:00:04.000 --> 00:00:06.960\n<v Speaker>Second & last\n\n");
+}
+
+TEST(Cuesmith, OverwritesAnExistingOutputWhole) {
+  ScratchDir dir;
+  dir.write("in.txt", "");
+  dir.write("out.vtt", std::string(10000, 'x'));
+  const auto run = runTool("cuesmith", {"-input=in.txt", "-output=out.vtt"}, {.cwd = dir.path});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(dir.read("out.vtt"), "WEBVTT\n\n");
+}
+
+TEST(Cuesmith, MissingOptionsPrintTheShortUsageAndTheOptionList) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"-input", "a.txt"}, {"-output=b.vtt"}, {"-input=", "-output=b"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const auto run = runTool("cuesmith", args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Usage: converter --input=input.txt --output=output.vtt\n");
+    EXPECT_EQ(run.err, kOptionList);
+  }
+}
+
+TEST(Cuesmith, OptionErrorsAndHelpComeFromTheOptionParser) {
+  const std::string usage = "Usage of " + kit::testing::binPath("cuesmith") + ":\n" + kOptionList;
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"-h"}, 0, usage},
+      {{"-help", "-input", "x"}, 0, usage},
+      {{"-in", "x"}, 2, "flag provided but not defined: -in\n" + usage},
+      {{"-input"}, 2, "flag needs an argument: -input\n" + usage},
+      {{"---input=x"}, 2, "bad flag syntax: ---input=x\n" + usage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const auto run = runTool("cuesmith", c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+TEST(Cuesmith, ReportsUnreadableInputAndUnwritableOutputOnStandardOutput) {
+  ScratchDir dir;
+  dir.write("in.txt", "00:00:01:00 - 00:00:02:00\nA\n");
+  auto run = runTool("cuesmith", {"-input", "missing.txt", "-output", "out.vtt"}, {.cwd = dir.path});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Error reading input file: open missing.txt: no such file or directory\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.vtt")));
+
+  run = runTool("cuesmith", {"-input", "in.txt", "-output", "no/such/out.vtt"}, {.cwd = dir.path});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Error writing output file: open no/such/out.vtt: no such file or directory\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(Cuesmith, ArgumentsAfterTheFirstNonOptionAreIgnored) {
+  ScratchDir dir;
+  dir.write("in.txt", "");
+  const auto run =
+      runTool("cuesmith", {"-input", "in.txt", "-output", "out.vtt", "extra", "-bogus"}, {.cwd = dir.path});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(dir.read("out.vtt"), "WEBVTT\n\n");
+}
+
+}  // namespace
