@@ -61,3 +61,7 @@ function(kit_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 endfunction()
+
+# The fuzz preset builds with clang 16, which implements everything
+# std::expected needs from libstdc++ 12 but still reports an older
+# __cpp_concepts; the preset raises the macro so <expected> is usable.

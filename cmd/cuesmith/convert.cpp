@@ -1,8 +1,7 @@
 #include "cmd/cuesmith/convert.h"
 
-#include <fmt/format.h>
-
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -62,6 +61,50 @@ void appendCue(std::string& vtt, const std::string& timestamp,
   vtt += "\n\n";
 }
 
+// At least two digits, zero-filled.
+void appendTwoDigits(std::string& out, int value) {
+  if (value >= 100) out += std::to_string(value / 100);
+  out += static_cast<char>('0' + value / 10 % 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
+// "hh:mm:ss.mmm" at 25 frames per second; frames past 24 carry onward.
+void appendStamp(std::string& out, int hours, int minutes, int seconds, int frame) {
+  if (frame >= 25) {
+    seconds += frame / 25;
+    minutes += seconds / 60;
+    seconds %= 60;
+    hours += minutes / 60;
+    minutes %= 60;
+  }
+  appendTwoDigits(out, hours);
+  out += ':';
+  appendTwoDigits(out, minutes);
+  out += ':';
+  appendTwoDigits(out, seconds);
+  const int millis = frame % 25 * 40;
+  const char tail[4] = {'.', static_cast<char>('0' + millis / 100),
+                        static_cast<char>('0' + millis / 10 % 10), static_cast<char>('0' + millis % 10)};
+  out.append(tail, 4);
+}
+
+int twoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+
+// A stamp that the time-range scan matched: four two-digit fields.
+void appendMatchedStamp(std::string& out, std::string_view stamp) {
+  const char* p = stamp.data();
+  const int frame = twoDigits(p + 9);
+  if (frame < 25) {  // the common case: the first three fields copy as they are
+    out.append(p, 8);
+    const int millis = frame * 40;
+    const char tail[4] = {'.', static_cast<char>('0' + millis / 100),
+                          static_cast<char>('0' + millis / 10 % 10), static_cast<char>('0' + millis % 10)};
+    out.append(tail, 4);
+    return;
+  }
+  appendStamp(out, twoDigits(p), twoDigits(p + 3), twoDigits(p + 6), frame);
+}
+
 }  // namespace
 
 std::string convertTimestamp(std::string_view timestamp) {
@@ -82,21 +125,21 @@ std::string convertTimestamp(std::string_view timestamp) {
     from = colon + 1;
   }
   if (count != 4) return std::string(timestamp);
-  int hours = fields[0], minutes = fields[1], seconds = fields[2];
-  const int frame = fields[3];
-  if (frame >= 25) {
-    seconds += frame / 25;
-    minutes += seconds / 60;
-    seconds %= 60;
-    hours += minutes / 60;
-    minutes %= 60;
-  }
-  return fmt::format("{:02}:{:02}:{:02}.{:03}", hours, minutes, seconds, frame % 25 * 40);
+  std::string out;
+  appendStamp(out, fields[0], fields[1], fields[2], fields[3]);
+  return out;
 }
 
 std::string convertToVTT(std::string_view content) {
+  std::string vtt;
+  convertToVTT(content, [&](std::string_view piece) { vtt += piece; });
+  return vtt;
+}
+
+void convertToVTT(std::string_view content, const std::function<void(std::string_view)>& emit) {
+  constexpr size_t kPiece = 1 << 20;
   std::string vtt = "WEBVTT\n\n";
-  vtt.reserve(content.size() + content.size() / 4 + 16);
+  vtt.reserve(kPiece + (1 << 12));
   std::string currentTimestamp;
   std::vector<std::string_view> currentText;
 
@@ -112,10 +155,15 @@ std::string convertToVTT(std::string_view content) {
     if (const auto range = findTimeRange(line)) {
       if (!currentTimestamp.empty() && !currentText.empty()) {
         appendCue(vtt, currentTimestamp, currentText);
+        if (vtt.size() >= kPiece) {
+          emit(vtt);
+          vtt.clear();
+        }
       }
-      currentTimestamp = convertTimestamp(range->start);
+      currentTimestamp.clear();
+      appendMatchedStamp(currentTimestamp, range->start);
       currentTimestamp += " --> ";
-      currentTimestamp += convertTimestamp(range->end);
+      appendMatchedStamp(currentTimestamp, range->end);
       currentText.clear();
     } else if (const std::string_view text = base::trimSpace(line); !text.empty()) {
       currentText.push_back(text);
@@ -124,7 +172,7 @@ std::string convertToVTT(std::string_view content) {
   if (!currentTimestamp.empty() && !currentText.empty()) {
     appendCue(vtt, currentTimestamp, currentText);
   }
-  return vtt;
+  emit(vtt);
 }
 
 }  // namespace cuesmith

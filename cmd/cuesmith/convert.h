@@ -2,6 +2,7 @@
 // (hh:mm:ss:ff at 25 frames per second) become cues of one speaker.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,10 @@ namespace cuesmith {
 // The whole WebVTT text for a whole transcript. Never fails: lines that are
 // neither time ranges nor text are skipped.
 std::string convertToVTT(std::string_view content);
+
+// The same text handed to emit in pieces, in order, so that a large
+// transcript never needs its whole output in memory.
+void convertToVTT(std::string_view content, const std::function<void(std::string_view)>& emit);
 
 // "hh:mm:ss:ff" -> "hh:mm:ss.mmm". Frame numbers of 25 and more carry into
 // the seconds (and onward), so the result is always a valid timestamp.

@@ -79,6 +79,19 @@ TEST(ConvertToVTT, KeepsEveryLineWhateverItsLength) {
                      "\n\n00:00:03.000 --> 00:00:04.000\n<v Speaker>after\n\n");
 }
 
+TEST(ConvertToVTT, StreamedPiecesJoinToTheWholeText) {
+  std::string transcript;
+  for (int i = 0; i < 40000; i++) transcript += "00:00:01:00 - 00:00:02:00\nsome words of text\n";
+  std::string joined;
+  int pieces = 0;
+  convertToVTT(transcript, [&](std::string_view piece) {
+    joined += piece;
+    pieces++;
+  });
+  EXPECT_GT(pieces, 1);
+  EXPECT_EQ(joined, convertToVTT(transcript));
+}
+
 TEST(ConvertToVTT, CopesWithBinaryInput) {
   std::string junk;
   for (int i = 0; i < 4096; i++) junk += static_cast<char>((i * 7919) & 0xFF);

@@ -9,6 +9,17 @@
 
 namespace {
 
+// Streams the conversion into the output, which appears only when complete.
+base::Result<void> writeVTT(std::string_view transcript, const std::string& output) {
+  base::PendingFile file = TRY(base::createOutputFile(output));
+  base::Result<void> written;
+  cuesmith::convertToVTT(transcript, [&](std::string_view piece) {
+    if (written) written = base::writeAll(file.fd, piece, output);
+  });
+  TRY_VOID(written);
+  return file.commit();
+}
+
 int run(const std::vector<std::string>& args, const std::string& program) {
   std::string input, output;
   base::FlagSet flags{program, {}};
@@ -22,13 +33,12 @@ int run(const std::vector<std::string>& args, const std::string& program) {
     base::printDefaults(flags, std::cerr);
     return 1;
   }
-  const auto content = base::readFile(input);
+  const auto content = base::mapFile(input);
   if (!content) {
     std::cout << "Error reading input file: " << content.error().message << '\n';
     return 1;
   }
-  const std::string vtt = cuesmith::convertToVTT(*content);
-  if (const auto written = base::writeOutputFile(output, vtt); !written) {
+  if (const auto written = writeVTT(content->bytes, output); !written) {
     std::cout << "Error writing output file: " << written.error().message << '\n';
     return 1;
   }

@@ -1,6 +1,7 @@
 #include "internal/base/files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,7 +109,8 @@ PendingFile::~PendingFile() {
 
 Result<void> PendingFile::commit() {
   const int closing = std::exchange(fd, -1);
-  if (::close(closing) != 0) return osError("close", tempPath, errno);
+  if (::close(closing) != 0) return osError("close", tempPath.empty() ? finalPath : tempPath, errno);
+  if (tempPath.empty()) return {};  // written in place
   if (::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
     return osError("rename", tempPath + " " + finalPath, errno);
   }
@@ -133,14 +135,57 @@ Result<void> replaceFile(const std::string& path, std::string_view data, mode_t 
   return file.commit();
 }
 
-}  // namespace base
-
-namespace base {
+Result<PendingFile> createOutputFile(const std::string& path, mode_t mode) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return createPendingFile(path, mode);
+  PendingFile file;
+  file.finalPath = path;
+  file.fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (file.fd < 0) return osError("open", path, errno);
+  return file;
+}
 
 Result<void> writeOutputFile(const std::string& path, std::string_view data, mode_t mode) {
+  PendingFile file = TRY(createOutputFile(path, mode));
+  TRY_VOID(writeAll(file.fd, data, path));
+  return file.commit();
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept
+    : bytes(std::exchange(other.bytes, {})),
+      mapping(std::exchange(other.mapping, nullptr)),
+      readBytes(std::move(other.readBytes)) {
+  if (mapping == nullptr) bytes = readBytes;
+}
+
+MappedFile::~MappedFile() {
+  if (mapping != nullptr) ::munmap(mapping, bytes.size());
+}
+
+Result<MappedFile> mapFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return osError("open", path, errno);
   struct stat st{};
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return writeFile(path, data, mode);
-  return replaceFile(path, data, mode);
+  MappedFile file;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (st.st_size > 0) {
+      const auto size = static_cast<size_t>(st.st_size);
+      void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+      const int e = errno;
+      ::close(fd);
+      if (p == MAP_FAILED) return osError("read", path, e);
+      ::madvise(p, size, MADV_SEQUENTIAL);
+      file.mapping = p;
+      file.bytes = std::string_view(static_cast<const char*>(p), size);
+    } else {
+      ::close(fd);
+    }
+    return file;
+  }
+  ::close(fd);
+  file.readBytes = TRY(readFile(path));
+  file.bytes = file.readBytes;
+  return file;
 }
 
 }  // namespace base

@@ -44,11 +44,30 @@ struct PendingFile {
 
 Result<PendingFile> createPendingFile(const std::string& finalPath, mode_t mode);
 
+// An output file: a PendingFile, or, where the path names something that is
+// not a regular file (a device such as /dev/stdout, a pipe), that thing
+// opened for writing directly.
+Result<PendingFile> createOutputFile(const std::string& path, mode_t mode = 0644);
+
+// A whole file's bytes without copying them: mapped when it is a regular
+// file, read into memory otherwise (a pipe, a device).
+struct MappedFile {
+  std::string_view bytes;
+  void* mapping = nullptr;
+  std::string readBytes;
+
+  MappedFile() = default;
+  MappedFile(MappedFile&& other) noexcept;
+  MappedFile& operator=(MappedFile&&) = delete;
+  ~MappedFile();
+};
+
+Result<MappedFile> mapFile(const std::string& path);
+
 // writeFile through a PendingFile.
 Result<void> replaceFile(const std::string& path, std::string_view data, mode_t mode = 0644);
 
-// An output file: replaceFile, or writeFile where the path names something
-// that is not a regular file (a device such as /dev/stdout, a pipe).
+// Writes data whole through createOutputFile.
 Result<void> writeOutputFile(const std::string& path, std::string_view data, mode_t mode = 0644);
 
 }  // namespace base

@@ -90,6 +90,21 @@ TEST(Files, ReplaceFileLeavesTheOldContentOnFailure) {
 
 TEST(Files, OutputToADeviceIsWrittenInPlace) {
   EXPECT_TRUE(writeOutputFile("/dev/null", "discarded"));
+  EXPECT_TRUE(std::filesystem::exists("/dev/null"));
+}
+
+TEST(Files, MapFileGivesTheWholeContentOfFilesAndDevices) {
+  ScratchDir dir;
+  const std::string content(100000, 'z');
+  EXPECT_EQ(mapFile(dir.write("big", content)).value().bytes, content);
+  EXPECT_EQ(mapFile(dir.write("empty", "")).value().bytes, "");
+  EXPECT_EQ(mapFile("/dev/null").value().bytes, "");
+  MappedFile moved = mapFile(dir.write("small", "abc")).value();
+  MappedFile again(std::move(moved));
+  EXPECT_EQ(again.bytes, "abc");
+  const auto missing = mapFile(dir.file("nope"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message, "open " + dir.file("nope") + ": no such file or directory");
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+// Any bytes are a transcript: the conversion must neither crash nor hang.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "cmd/cuesmith/convert.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string out = cuesmith::convertToVTT(
+      std::string_view(reinterpret_cast<const char*>(data), size));
+  if (out.compare(0, 8, "WEBVTT\n\n") != 0) __builtin_trap();
+  return 0;
+}
