@@ -1,0 +1,123 @@
+#include "cmd/framedeck/detect.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "cmd/framedeck/test_images.h"
+
+namespace framedeck {
+namespace {
+
+struct PassRun {
+  std::vector<std::string> entries;  // "start-end name"
+  std::vector<size_t> loads;         // frame indexes in the order they were loaded
+};
+
+// Runs the pass over one-pixel frames, one per letter: equal letters are
+// equal frames, different letters differ by at least 30 levels a channel.
+PassRun runPass(std::string_view frames, DetectionOptions options = {}) {
+  std::vector<std::string> files;
+  for (size_t i = 0; i < frames.size(); i++) files.push_back("f" + std::to_string(i));
+  PassRun run;
+  const auto segments = detectSegments(files, options, [&](size_t index, Image& into) {
+    run.loads.push_back(index);
+    const auto level = static_cast<uint8_t>((frames[index] - 'a') * 30);
+    into = testing::solidImage(1, 1, {level, level, level});
+    return base::Result<void>();
+  });
+  EXPECT_TRUE(segments.has_value());
+  for (const segment& s : segments.value_or(std::vector<segment>{})) {
+    run.entries.push_back(
+        fmt::format("{}-{} {}", s.start, s.end, s.isVideo ? s.videoName : s.image));
+  }
+  return run;
+}
+
+using Entries = std::vector<std::string>;
+
+TEST(DetectSegments, SplitsFramesIntoSlidesAndVideoRanges) {
+  const struct {
+    const char* name;
+    std::string frames;
+    DetectionOptions options;
+    Entries expected;
+  } cases[] = {
+      {"a single frame", "a", {}, {"0-0 f0"}},
+      {"a still video", "aaaaa", {}, {"0-4 f0"}},
+      {"one change", std::string(10, 'a') + std::string(30, 'b'), {}, {"0-9 f0", "10-39 f10"}},
+      {"fast changes with the default change count never form a video range",
+       "abcdefgh",
+       {},
+       {"0-0 f0", "1-1 f1", "2-2 f2", "3-3 f3", "4-4 f4", "5-5 f5", "6-6 f6", "7-7 f7"}},
+      {"threshold 0 makes every frame alike", "abab", {.threshold = 0}, {"0-3 f0"}},
+      {"threshold above 1 makes every frame a change",
+       "aaa",
+       {.threshold = 1.5},
+       {"0-0 f0", "1-1 f1", "2-2 f2"}},
+      {"no changes: a video range opens at the change and closes after a stable run",
+       "aaabcdeeee",
+       {.videoChanges = 0, .videoWindow = 3},
+       {"0-2 f0", "3-5 video0001", "6-9 f8"}},
+      {"no changes: a range without frames is dropped and takes no number",
+       "aabbbcdfggg",
+       {.videoChanges = 0, .videoWindow = 2},
+       {"0-1 f0", "2-4 f3", "5-7 video0001", "8-10 f9"}},
+      {"a video range still open at the last frame ends there",
+       "abcd",
+       {.videoChanges = 0},
+       {"0-0 f0", "1-3 video0001"}},
+      {"one change: a change within the window turns the slide into a video range",
+       "aabbcdddd",
+       {.videoChanges = 1, .videoWindow = 2},
+       {"0-1 f0", "2-4 video0001", "5-8 f6"}},
+      {"one change: a change exactly the window back still counts",
+       "aabbcccc",
+       {.videoChanges = 1, .videoWindow = 2},
+       {"0-1 f0", "2-3 video0001", "4-7 f5"}},
+      {"one change: a change beyond the window opens a slide",
+       "aabbbbc",
+       {.videoChanges = 1, .videoWindow = 2},
+       {"0-1 f0", "2-5 f2", "6-6 f6"}},
+      {"the window is in seconds for changes but in frames for the stable run",
+       "aabbccc",
+       {.fps = 2, .videoChanges = 1, .videoWindow = 1},
+       {"0-1 f0", "2-3 video0001", "4-6 f5"}},
+      {"the same frames at 1 fps",
+       "aabbccc",
+       {.fps = 1, .videoChanges = 1, .videoWindow = 1},
+       {"0-1 f0", "2-3 f2", "4-6 f4"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PassRun run = runPass(c.frames, c.options);
+    EXPECT_EQ(run.entries, c.expected);
+    std::vector<size_t> inOrder(c.frames.size());
+    for (size_t i = 0; i < inOrder.size(); i++) inOrder[i] = i;
+    EXPECT_EQ(run.loads, inOrder);
+  }
+}
+
+TEST(DetectSegments, AFrameThatDoesNotLoadEndsThePass) {
+  const std::vector<std::string> files = {"dir/frame_000001.png", "dir/frame_000002.png",
+                                          "dir/frame_000003.png"};
+  size_t loads = 0;
+  const auto segments = detectSegments(files, {}, [&](size_t index, Image& into) {
+    loads++;
+    if (index == 1) return base::Result<void>(base::fail("png: invalid signature"));
+    into = testing::solidImage(1, 1, {});
+    return base::Result<void>();
+  });
+  ASSERT_FALSE(segments.has_value());
+  EXPECT_EQ(segments.error().message, "load dir/frame_000002.png: png: invalid signature");
+  EXPECT_EQ(loads, 2u);
+}
+
+TEST(DetectSegments, HugeWindowsDoNotOverflow) {
+  const PassRun run = runPass(
+      "aabb", {.fps = 1000, .videoChanges = 1, .videoWindow = std::numeric_limits<int64_t>::max()});
+  EXPECT_EQ(run.entries, (Entries{"0-1 f0", "2-3 f2"}));
+}
+
+}  // namespace
+}  // namespace framedeck

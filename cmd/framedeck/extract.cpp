@@ -1,0 +1,39 @@
+#include "cmd/framedeck/extract.h"
+
+#include "cmd/framedeck/paths.h"
+#include "internal/base/files.h"
+#include "internal/base/process.h"
+
+namespace framedeck {
+namespace {
+
+// ffmpeg takes "name:" before the first slash for a protocol.
+bool looksLikeProtocol(const std::string& path) {
+  const size_t colon = path.find(':');
+  return colon != std::string::npos && colon < path.find('/');
+}
+
+}  // namespace
+
+std::string framePattern(const std::string& outDir) {
+  std::string dir;
+  for (char c : outDir) {
+    dir += c;
+    if (c == '%') dir += '%';
+  }
+  std::string pattern = joinPath(dir, "frame_%06d.png");
+  if (pattern.front() == '-' || looksLikeProtocol(pattern)) pattern.insert(0, "./");
+  return pattern;
+}
+
+base::Result<void> extractFrames(const std::string& video, const std::string& outDir, int64_t fps) {
+  TRY_VOID(base::makeDirs(outDir));
+  const std::string ffmpeg = TRY(base::lookPath("ffmpeg"));
+  const base::ChildRun run = base::runProgram(
+      ffmpeg, {"-i", video, "-vf", "fps=" + std::to_string(fps), framePattern(outDir)},
+      base::ChildOutput::Inherit);
+  if (run.error) return std::unexpected(*run.error);
+  return {};
+}
+
+}  // namespace framedeck

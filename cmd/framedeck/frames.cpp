@@ -1,0 +1,67 @@
+#include "cmd/framedeck/frames.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <tuple>
+
+#include "cmd/framedeck/paths.h"
+
+namespace framedeck {
+namespace {
+
+constexpr std::string_view kPrefix = "frame_";
+constexpr std::string_view kSuffix = ".png";
+
+// The frame number's digits without leading zeros, or nullopt when the
+// middle of the name is not all digits.
+std::optional<std::string_view> frameDigits(std::string_view name) {
+  std::string_view middle =
+      name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  if (middle.empty() ||
+      !std::all_of(middle.begin(), middle.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  while (middle.size() > 1 && middle.front() == '0') middle.remove_prefix(1);
+  return middle;
+}
+
+}  // namespace
+
+bool isFrameName(std::string_view name) {
+  return name.size() >= kPrefix.size() + kSuffix.size() && name.starts_with(kPrefix) &&
+         name.ends_with(kSuffix);
+}
+
+bool frameNameLess(std::string_view a, std::string_view b) {
+  const auto da = frameDigits(a), db = frameDigits(b);
+  if (da.has_value() != db.has_value()) return da.has_value();
+  if (da && *da != *db) {
+    // Numbers of any length, compared without converting them.
+    return std::tuple(da->size(), *da) < std::tuple(db->size(), *db);
+  }
+  return a < b;
+}
+
+base::Result<std::vector<std::string>> listFrames(const std::string& dir) {
+  const std::string listed = dir.empty() ? "." : dir;
+  DIR* handle = ::opendir(listed.c_str());
+  if (handle == nullptr) return base::fail("open " + listed + ": " + base::systemErrorText(errno));
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(handle)) {
+    if (isFrameName(entry->d_name)) names.emplace_back(entry->d_name);
+  }
+  const int readError = errno;
+  ::closedir(handle);
+  if (readError != 0)
+    return base::fail("readdir " + listed + ": " + base::systemErrorText(readError));
+
+  std::sort(names.begin(), names.end(), frameNameLess);
+  for (std::string& name : names) name = joinPath(dir, name);
+  return names;
+}
+
+}  // namespace framedeck

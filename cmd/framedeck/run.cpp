@@ -1,0 +1,87 @@
+#include "cmd/framedeck/run.h"
+
+#include <fmt/format.h>
+
+#include <iostream>
+
+#include "cmd/framedeck/detect.h"
+#include "cmd/framedeck/extract.h"
+#include "cmd/framedeck/frames.h"
+#include "cmd/framedeck/slides.h"
+#include "internal/base/flags.h"
+
+namespace framedeck {
+namespace {
+
+struct rangeRule {
+  const char* name;
+  int64_t value;
+  int64_t minimum;
+};
+
+// Frame times divide by -fps, and the pass needs a window and a change
+// count that are not negative.
+bool checkRanges(const base::FlagSet& flags, const DetectionOptions& options) {
+  const rangeRule rules[] = {{"fps", options.fps, 1},
+                             {"video-changes", options.videoChanges, 0},
+                             {"video-window", options.videoWindow, 0}};
+  for (const rangeRule& rule : rules) {
+    if (rule.value < rule.minimum) {
+      std::cerr << fmt::format("invalid value \"{}\" for flag -{}: must be at least {}\n",
+                               rule.value, rule.name, rule.minimum);
+      base::printUsage(flags, std::cerr);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, const std::string& program) {
+  std::string input, outDir;
+  DetectionOptions options;
+  base::FlagSet flags{program, {}};
+  base::addString(flags, "input", &input, "", "video file");
+  base::addString(flags, "out", &outDir, "slides", "directory for slide images");
+  base::addInt(flags, "fps", &options.fps, 1, "frames per second");
+  base::addFloat(flags, "threshold", &options.threshold, 0.99, "similarity threshold");
+  base::addInt(flags, "video-changes", &options.videoChanges, 5, "changes to trigger video mode");
+  base::addInt(flags, "video-window", &options.videoWindow, 15,
+               "window in seconds for video detection");
+  if (const auto parsed = base::parseFlags(flags, args, std::cerr); parsed.exitStatus) {
+    return *parsed.exitStatus;
+  }
+  if (!checkRanges(flags, options)) return 2;
+  if (input.empty()) {
+    base::printUsage(flags, std::cerr);
+    return 1;
+  }
+
+  if (const auto extracted = extractFrames(input, outDir, options.fps); !extracted) {
+    std::cerr << "ffmpeg failed: " << extracted.error().message << '\n';
+    return 1;
+  }
+  const auto files = listFrames(outDir);
+  if (!files) {
+    std::cerr << "glob failed: " << files.error().message << '\n';
+    return 1;
+  }
+  if (files->empty()) {
+    std::cerr << "no frames extracted";
+    return 1;
+  }
+  std::string fileBytes;
+  const auto segments = detectSegments(*files, options, [&](size_t index, Image& into) {
+    return loadImageInto((*files)[index], into, fileBytes);
+  });
+  if (!segments) {
+    std::cerr << segments.error().message << '\n';
+    return 1;
+  }
+  keepSlideImages(*files, *segments, outDir);
+  std::cout << formatListing(*segments, outDir, options.fps) << std::flush;
+  return 0;
+}
+
+}  // namespace framedeck

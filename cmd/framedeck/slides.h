@@ -1,0 +1,30 @@
+// What a run leaves behind: one image file per slide, and the listing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cmd/framedeck/detect.h"
+
+namespace framedeck {
+
+// The time of frame index sec at fps frames per second, "hh:mm:ss" (whole
+// seconds, truncated; hours past 99 with all their digits).
+std::string formatTime(int64_t sec, int64_t fps);
+
+// The name of the n-th slide file: outDir joined with "slide_%04d.png".
+std::string slidePath(const std::string& outDir, int64_t n);
+
+// Moves each slide's image to its slide file (numbered from 1 in frame
+// order, replacing an older file of that name) and deletes every other frame
+// file. Failures leave the file as it was: the listing is still right.
+void keepSlideImages(const std::vector<std::string>& files, const std::vector<segment>& segments,
+                     const std::string& outDir);
+
+// One line per entry: "start - end\t" and the video range's name or the
+// slide's file.
+std::string formatListing(const std::vector<segment>& segments, const std::string& outDir,
+                          int64_t fps);
+
+}  // namespace framedeck
