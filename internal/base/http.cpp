@@ -1,0 +1,252 @@
+#include "internal/base/http.h"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "internal/base/text.h"
+
+namespace base {
+namespace {
+
+bool isTokenChar(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool isToken(std::string_view s) { return !s.empty() && std::ranges::all_of(s, isTokenChar); }
+
+bool equalFold(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
+  });
+}
+
+std::string_view trimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+void initCurlOnce() {
+  static const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
+  (void)rc;
+}
+
+struct CurlHandleDeleter {
+  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct CurlListDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+struct CurlUrlDeleter {
+  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+
+// What the callbacks share during one exchange.
+struct Exchange {
+  const HttpRequest& request;
+  HttpResponse response;
+  std::uint64_t bodySent = 0;
+  std::optional<Error> callbackError;  // why a callback stopped the transfer
+  bool headersDone = false;            // the final response's header block has ended
+};
+
+bool hasBody(const HttpRequest& request) {
+  return request.method != "GET" && request.method != "HEAD";
+}
+
+std::uint64_t bodySize(const HttpRequest& request) {
+  return request.bodyFd >= 0 ? request.bodyLength : request.body.size();
+}
+
+size_t readBody(char* buffer, size_t size, size_t count, void* userdata) {
+  auto& ex = *static_cast<Exchange*>(userdata);
+  const HttpRequest& req = ex.request;
+  const std::uint64_t left = bodySize(req) - ex.bodySent;
+  const size_t want = static_cast<size_t>(std::min<std::uint64_t>(size * count, left));
+  if (want == 0) return 0;
+  if (req.bodyFd < 0) {
+    std::copy_n(req.body.data() + ex.bodySent, want, buffer);
+    ex.bodySent += want;
+    return want;
+  }
+  ssize_t n;
+  do {
+    n = ::read(req.bodyFd, buffer, want);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    ex.callbackError = Error{"read request body: " + systemErrorText(errno)};
+    return CURL_READFUNC_ABORT;
+  }
+  if (n == 0) {
+    ex.callbackError =
+        Error{fmt::format("request body ended after {} of {} bytes", ex.bodySent, req.bodyLength)};
+    return CURL_READFUNC_ABORT;
+  }
+  ex.bodySent += static_cast<std::uint64_t>(n);
+  return static_cast<size_t>(n);
+}
+
+// Called once per header line of every response, interim ones (100
+// Continue, a proxy's CONNECT answer) included: a status line starts over.
+size_t readHeader(char* buffer, size_t size, size_t count, void* userdata) {
+  auto& ex = *static_cast<Exchange*>(userdata);
+  const std::string_view line(buffer, size * count);
+  HttpResponse& resp = ex.response;
+  if (line.starts_with("HTTP/")) {
+    resp.headers.clear();
+    resp.reason.clear();
+    // "HTTP/1.1 404 Not Found": the version, the code, the optional phrase.
+    std::string_view rest = line.substr(std::min(line.find(' '), line.size()));
+    rest = trimBlanks(rest);
+    const std::string_view code = rest.substr(0, rest.find(' '));
+    resp.status = 0;
+    for (const char c : code) resp.status = c >= '0' && c <= '9' ? resp.status * 10 + (c - '0') : 0;
+    if (code.size() < rest.size()) resp.reason = trimBlanks(rest.substr(code.size()));
+    return line.size();
+  }
+  const std::string_view trimmed = trimBlanks(line);
+  if (trimmed.empty()) {
+    ex.headersDone = resp.status >= 200;
+    return line.size();
+  }
+  if ((line.front() == ' ' || line.front() == '\t') && !resp.headers.empty()) {
+    resp.headers.back().value += ' ';  // an obsolete folded continuation
+    resp.headers.back().value += trimmed;
+    return line.size();
+  }
+  const size_t colon = trimmed.find(':');
+  if (colon == std::string_view::npos) return line.size();
+  resp.headers.push_back({std::string(trimBlanks(trimmed.substr(0, colon))),
+                          std::string(trimBlanks(trimmed.substr(colon + 1)))});
+  return line.size();
+}
+
+size_t writeBody(char* data, size_t size, size_t count, void* userdata) {
+  auto& ex = *static_cast<Exchange*>(userdata);
+  const size_t n = size * count;
+  const int status = ex.response.status;
+  if (ex.request.responseFd >= 0 && status >= 200 && status < 300) {
+    std::string_view rest(data, n);
+    while (!rest.empty()) {
+      const ssize_t w = ::write(ex.request.responseFd, rest.data(), rest.size());
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        ex.callbackError = Error{"write response body: " + systemErrorText(errno)};
+        return 0;
+      }
+      rest.remove_prefix(static_cast<size_t>(w));
+    }
+    return n;
+  }
+  ex.response.body.append(data, n);
+  return n;
+}
+
+// A header line for curl: "Name;" sends an empty value ("Name:" would
+// remove the header instead).
+std::string headerLine(const HttpHeader& h) {
+  return h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
+}
+
+bool hasHeader(const HttpRequest& request, std::string_view name) {
+  return std::ranges::any_of(request.headers,
+                             [&](const HttpHeader& h) { return equalFold(h.name, name); });
+}
+
+}  // namespace
+
+std::optional<std::string_view> findHeader(const HttpResponse& response, std::string_view name) {
+  for (const HttpHeader& h : response.headers) {
+    if (equalFold(h.name, name)) return h.value;
+  }
+  return std::nullopt;
+}
+
+Result<void> checkHttpRequest(const HttpRequest& request) {
+  if (!isToken(request.method)) return fail("invalid method " + quote(request.method));
+  initCurlOnce();
+  std::unique_ptr<CURLU, CurlUrlDeleter> url(curl_url());
+  if (!url) return fail("out of memory");
+  const CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, request.url.c_str(), 0);
+  if (rc != CURLUE_OK) {
+    return fail(fmt::format("parse {}: {}", quote(request.url), curl_url_strerror(rc)));
+  }
+  char* scheme = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) {
+    const std::string s(scheme);
+    curl_free(scheme);
+    if (s != "http" && s != "https") return fail("unsupported protocol scheme " + quote(s));
+  }
+  for (const HttpHeader& h : request.headers) {
+    if (!isToken(h.name)) return fail("invalid header field name " + quote(h.name));
+    if (h.value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+      return fail("invalid header field value for " + quote(h.name));
+    }
+  }
+  return {};
+}
+
+Result<HttpResponse> sendHttpRequest(const HttpRequest& request) {
+  auto failure = [&](std::string_view reason) {
+    return fail(fmt::format("{} {}: {}", request.method, quote(request.url), reason));
+  };
+  if (auto ok = checkHttpRequest(request); !ok) return failure(ok.error().message);
+
+  std::unique_ptr<CURL, CurlHandleDeleter> handle(curl_easy_init());
+  if (!handle) return failure("cannot create a curl handle");
+  CURL* h = handle.get();
+
+  curl_slist* rawList = nullptr;
+  auto addHeader = [&](const std::string& line) {
+    if (curl_slist* next = curl_slist_append(rawList, line.c_str())) rawList = next;
+  };
+  for (const HttpHeader& header : request.headers) addHeader(headerLine(header));
+  // curl would announce form data and wait for "100 Continue" on larger bodies.
+  if (!hasHeader(request, "Content-Type")) addHeader("Content-Type:");
+  if (!hasHeader(request, "Expect")) addHeader("Expect:");
+  const std::unique_ptr<curl_slist, CurlListDeleter> headerList(rawList);
+
+  Exchange ex{request, {}, 0, std::nullopt, false};
+  char errorText[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, readHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
+  if (request.method == "HEAD") {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else if (hasBody(request)) {
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodySize(request)));
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, readBody);
+    curl_easy_setopt(h, CURLOPT_READDATA, &ex);
+    if (request.method != "POST")
+      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+  if (request.timeLimit) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*request.timeLimit);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, std::max<long>(1, static_cast<long>(ms.count())));
+  }
+
+  const CURLcode rc = curl_easy_perform(h);
+  if (rc == CURLE_OK) return std::move(ex.response);
+  auto error = failure(ex.callbackError       ? ex.callbackError->message
+                       : errorText[0] != '\0' ? std::string(errorText)
+                                              : std::string(curl_easy_strerror(rc)));
+  if (!request.keepPartialResponse || !ex.headersDone) return error;
+  ex.response.bodyError = error.error();
+  return std::move(ex.response);
+}
+
+}  // namespace base

@@ -1,0 +1,65 @@
+// A small blocking HTTP client over libcurl: one request, one response, no
+// retries and no redirects. Proxies come from the environment as curl reads
+// them (http_proxy, https_proxy, no_proxy).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "internal/base/duration.h"
+#include "internal/base/error.h"
+
+namespace base {
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+};
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  // Sent as given, an empty value included. curl adds Host, Content-Length
+  // and "Accept: */*" unless given; no Content-Type or Expect of its own.
+  std::vector<HttpHeader> headers;
+  // The body of any method but GET and HEAD, with its length declared:
+  // these bytes, or bodyLength bytes read from bodyFd when that is set.
+  std::string body;
+  int bodyFd = -1;
+  std::uint64_t bodyLength = 0;
+  // When set, the body of a 2xx response is written to this descriptor and
+  // HttpResponse::body stays empty; other responses' bodies are kept as bytes.
+  int responseFd = -1;
+  // Limit for the whole exchange, from connecting to the body's last byte.
+  std::optional<Duration> timeLimit;
+  // When set, a failure after the final status line and headers arrived
+  // (a cut or timed-out body) yields the response with bodyError set and
+  // the bytes received so far, instead of an error.
+  bool keepPartialResponse = false;
+};
+
+struct HttpResponse {
+  int status = 0;
+  std::string reason;  // the status line's reason phrase ("Not Found"); empty over HTTP/2
+  std::vector<HttpHeader> headers;  // of the final response, in the order received
+  std::string body;
+  std::optional<Error> bodyError;  // only with keepPartialResponse
+};
+
+// The value of a response header, the name compared without regard to case.
+std::optional<std::string_view> findHeader(const HttpResponse& response, std::string_view name);
+
+// Whether the request can be sent at all: a method token, a URL curl can
+// parse (no spaces or control characters), header names that are tokens and
+// values without line breaks or NUL. Errors name what is wrong.
+Result<void> checkHttpRequest(const HttpRequest& request);
+
+// Sends the request and waits for the whole response. Any status is a
+// response; a transport failure is an error naming the method, the URL and
+// curl's reason: POST "http://host/x": Operation timed out after ...
+Result<HttpResponse> sendHttpRequest(const HttpRequest& request);
+
+}  // namespace base

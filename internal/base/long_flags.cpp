@@ -1,0 +1,339 @@
+#include "internal/base/long_flags.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <ostream>
+
+#include "internal/base/text.h"
+
+namespace base {
+namespace {
+
+void add(Command& command, std::string name, char shorthand, FlagKind kind, void* target,
+         std::string defaultText, std::string help) {
+  command.flags.push_back(
+      LongFlag{std::move(name), shorthand, std::move(help), kind, target, std::move(defaultText)});
+}
+
+// Every command has the help switch; it is pointed at the command's own
+// field again before each use, as the command may have been moved.
+void ensureHelpFlag(Command& command) {
+  for (LongFlag& flag : command.flags) {
+    if (flag.name == "help") {
+      flag.target = &command.help;
+      return;
+    }
+  }
+  add(command, "help", 'h', FlagKind::Bool, &command.help, "", "help for " + command.name);
+}
+
+const char* typeWord(FlagKind kind) {
+  switch (kind) {
+    case FlagKind::String:
+      return "string";
+    case FlagKind::Int:
+      return "int";
+    case FlagKind::Float:
+      return "float";
+    case FlagKind::DurationValue:
+      return "duration";
+    case FlagKind::Bool:
+      return "";
+  }
+  return "";
+}
+
+bool equalsFold(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return (x | 0x20) == (y | 0x20); });
+}
+
+Result<bool> parseBool(std::string_view s) {
+  static constexpr std::string_view kTrue[] = {"1", "t", "T", "TRUE", "true", "True"};
+  static constexpr std::string_view kFalse[] = {"0", "f", "F", "FALSE", "false", "False"};
+  if (std::ranges::find(kTrue, s) != std::end(kTrue)) return true;
+  if (std::ranges::find(kFalse, s) != std::end(kFalse)) return false;
+  return fail("not a boolean (use true or false)");
+}
+
+// Decimal, or with a base prefix: 0x, 0o, 0b, or a leading 0 for octal.
+Result<int64_t> parseInt(std::string_view s) {
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  int radix = 10;
+  if (s.size() >= 2 && s[0] == '0') {
+    switch (s[1] | 0x20) {
+      case 'x':
+        radix = 16, s.remove_prefix(2);
+        break;
+      case 'o':
+        radix = 8, s.remove_prefix(2);
+        break;
+      case 'b':
+        radix = 2, s.remove_prefix(2);
+        break;
+      default:
+        radix = 8, s.remove_prefix(1);
+    }
+  }
+  uint64_t magnitude = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), magnitude, radix);
+  if (s.empty() || end != s.data() + s.size() || ec == std::errc::invalid_argument) {
+    return fail("not an integer");
+  }
+  const uint64_t limit = uint64_t{1} << 63;
+  if (ec == std::errc::result_out_of_range || magnitude > (negative ? limit : limit - 1)) {
+    return fail("out of the range of a 64-bit integer");
+  }
+  return negative ? static_cast<int64_t>(uint64_t{0} - magnitude) : static_cast<int64_t>(magnitude);
+}
+
+// Decimal or exponent notation, and the special values inf, infinity and nan.
+Result<double> parseFloat(std::string_view s) {
+  std::string_view body = s;
+  const bool negative = !body.empty() && body[0] == '-';
+  if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
+  if (equalsFold(body, "inf") || equalsFold(body, "infinity")) {
+    return negative ? -HUGE_VAL : HUGE_VAL;
+  }
+  if (equalsFold(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
+  double value = 0;
+  const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
+  if (body.empty() || end != body.data() + body.size() || ec == std::errc::invalid_argument ||
+      !(body[0] == '.' || (body[0] >= '0' && body[0] <= '9'))) {
+    return fail("not a number");
+  }
+  if (ec == std::errc::result_out_of_range) {
+    // Too large is an error; too small reads as the nearest value.
+    value = std::strtod(std::string(body).c_str(), nullptr);
+    if (std::isinf(value)) return fail("out of the range of a 64-bit floating-point number");
+  }
+  return negative ? -value : value;
+}
+
+Result<void> setValue(LongFlag& flag, std::string_view value) {
+  switch (flag.kind) {
+    case FlagKind::String:
+      *static_cast<std::string*>(flag.target) = value;
+      break;
+    case FlagKind::Int:
+      *static_cast<int64_t*>(flag.target) = TRY(parseInt(value));
+      break;
+    case FlagKind::Float:
+      *static_cast<double*>(flag.target) = TRY(parseFloat(value));
+      break;
+    case FlagKind::DurationValue:
+      *static_cast<Duration*>(flag.target) = TRY(parseDuration(value));
+      break;
+    case FlagKind::Bool:
+      *static_cast<bool*>(flag.target) = TRY(parseBool(value));
+      break;
+  }
+  flag.given = true;
+  return {};
+}
+
+std::string displayName(const LongFlag& flag) {
+  if (flag.shorthand == 0) return "--" + flag.name;
+  return std::string("-") + flag.shorthand + ", --" + flag.name;
+}
+
+Result<void> applyValue(LongFlag& flag, std::string_view value) {
+  if (auto set = setValue(flag, value); !set) {
+    return fail("invalid argument " + quote(value) + " for " + quote(displayName(flag)) +
+                " flag: " + set.error().message);
+  }
+  return {};
+}
+
+// A single character in single quotes, as messages show one-letter options.
+std::string quoteChar(char c) {
+  if (c == '\'' || c == '\\') return std::string("'\\") + c + "'";
+  if (c >= 0x20 && c < 0x7F) return std::string("'") + c + "'";
+  static constexpr char kHex[] = "0123456789abcdef";
+  const auto byte = static_cast<unsigned char>(c);
+  return std::string("'\\x") + kHex[byte >> 4] + kHex[byte & 15] + "'";
+}
+
+LongFlag* findLong(Command& command, std::string_view name) {
+  for (LongFlag& flag : command.flags) {
+    if (flag.name == name) return &flag;
+  }
+  return nullptr;
+}
+
+LongFlag* findShort(Command& command, char letter) {
+  for (LongFlag& flag : command.flags) {
+    if (flag.shorthand == letter) return &flag;
+  }
+  return nullptr;
+}
+
+// "--name", "--name=value" or "--name value"; next is the index of the
+// argument after it, advanced when that argument is taken as the value.
+Result<void> parseLong(Command& command, const std::string& arg,
+                       const std::vector<std::string>& args, size_t& next) {
+  const std::string_view body = std::string_view(arg).substr(2);
+  if (body.empty() || body[0] == '-' || body[0] == '=') return fail("bad flag syntax: " + arg);
+  const size_t equals = body.find('=');
+  const std::string_view name = body.substr(0, equals);
+  LongFlag* flag = findLong(command, name);
+  if (flag == nullptr) return fail("unknown flag: --" + std::string(name));
+  if (equals != std::string_view::npos) return applyValue(*flag, body.substr(equals + 1));
+  if (flag->kind == FlagKind::Bool) return applyValue(*flag, "true");
+  if (next < args.size()) return applyValue(*flag, args[next++]);
+  return fail("flag needs an argument: " + arg);
+}
+
+// A group of one-letter options: switches may be combined ("-an"); an option
+// with a value takes the rest of the group ("-vx", "-v=x") or the next argument.
+Result<void> parseShortGroup(Command& command, const std::string& arg,
+                             const std::vector<std::string>& args, size_t& next) {
+  const std::string_view group = std::string_view(arg).substr(1);
+  for (size_t i = 0; i < group.size(); i++) {
+    const char letter = group[i];
+    LongFlag* flag = findShort(command, letter);
+    if (flag == nullptr) {
+      return fail("unknown shorthand flag: " + quoteChar(letter) + " in -" + std::string(group));
+    }
+    const std::string_view rest = group.substr(i + 1);
+    if (rest.size() > 1 && rest[0] == '=') return applyValue(*flag, rest.substr(1));
+    if (flag->kind == FlagKind::Bool) {
+      TRY_VOID(applyValue(*flag, "true"));
+      continue;
+    }
+    if (!rest.empty()) return applyValue(*flag, rest);
+    if (next < args.size()) return applyValue(*flag, args[next++]);
+    return fail("flag needs an argument: " + quoteChar(letter) + " in -" + std::string(group));
+  }
+  return {};
+}
+
+std::vector<const LongFlag*> sortedByName(const Command& command) {
+  std::vector<const LongFlag*> sorted;
+  for (const LongFlag& flag : command.flags) sorted.push_back(&flag);
+  std::ranges::sort(sorted, {}, &LongFlag::name);
+  return sorted;
+}
+
+std::string defaultNote(const LongFlag& flag) {
+  if (flag.defaultText.empty()) return "";
+  if (flag.kind == FlagKind::String) return " (default " + quote(flag.defaultText) + ")";
+  return " (default " + flag.defaultText + ")";
+}
+
+}  // namespace
+
+void addStringFlag(Command& command, std::string name, char shorthand, std::string* target,
+                   std::string value, std::string help) {
+  *target = value;
+  add(command, std::move(name), shorthand, FlagKind::String, target, std::move(value),
+      std::move(help));
+}
+
+void addIntFlag(Command& command, std::string name, char shorthand, int64_t* target, int64_t value,
+                std::string help) {
+  *target = value;
+  add(command, std::move(name), shorthand, FlagKind::Int, target,
+      value == 0 ? "" : std::to_string(value), std::move(help));
+}
+
+void addFloatFlag(Command& command, std::string name, char shorthand, double* target, double value,
+                  std::string help) {
+  *target = value;
+  add(command, std::move(name), shorthand, FlagKind::Float, target,
+      value == 0 ? "" : floatText(value), std::move(help));
+}
+
+void addDurationFlag(Command& command, std::string name, char shorthand, Duration* target,
+                     Duration value, std::string help) {
+  *target = value;
+  add(command, std::move(name), shorthand, FlagKind::DurationValue, target,
+      value == Duration{0} ? "" : durationText(value), std::move(help));
+}
+
+void addBoolFlag(Command& command, std::string name, char shorthand, bool* target, bool value,
+                 std::string help) {
+  *target = value;
+  add(command, std::move(name), shorthand, FlagKind::Bool, target, value ? "true" : "",
+      std::move(help));
+}
+
+void markRequired(Command& command, const std::string& name) {
+  if (LongFlag* flag = findLong(command, name)) flag->required = true;
+}
+
+std::string usageText(const Command& command) {
+  Command withHelp = command;
+  ensureHelpFlag(withHelp);
+  const std::vector<const LongFlag*> sorted = sortedByName(withHelp);
+
+  // Two columns: the option with its type word, then the help text, aligned
+  // three spaces after the longest first column.
+  std::vector<std::string> left;
+  size_t width = 0;
+  for (const LongFlag* flag : sorted) {
+    std::string column = flag->shorthand != 0
+                             ? std::string("  -") + flag->shorthand + ", --" + flag->name
+                             : "      --" + flag->name;
+    if (const std::string_view word = typeWord(flag->kind); !word.empty()) {
+      column += ' ';
+      column += word;
+    }
+    width = std::max(width, column.size());
+    left.push_back(std::move(column));
+  }
+  std::string text = "Usage:\n  " + command.name + " [flags]\n\nFlags:\n";
+  for (size_t i = 0; i < sorted.size(); i++) {
+    text += left[i];
+    text.append(width - left[i].size() + 3, ' ');
+    text += sorted[i]->help + defaultNote(*sorted[i]) + "\n";
+  }
+  return text;
+}
+
+Result<bool> parseCommandLine(Command& command, const std::vector<std::string>& args) {
+  ensureHelpFlag(command);
+  command.help = false;
+  for (size_t next = 0; next < args.size();) {
+    const std::string& arg = args[next++];
+    if (arg.size() < 2 || arg[0] != '-') continue;  // positional arguments are ignored
+    if (arg == "--") break;
+    if (arg[1] == '-') {
+      TRY_VOID(parseLong(command, arg, args, next));
+    } else {
+      TRY_VOID(parseShortGroup(command, arg, args, next));
+    }
+  }
+  return command.help;
+}
+
+int executeCommand(Command& command, const std::vector<std::string>& args,
+                   const std::function<Result<void>()>& run, std::ostream& out, std::ostream& err) {
+  const auto report = [&](const Error& error) {
+    err << "Error: " << error.message << '\n' << usageText(command) << '\n' << std::flush;
+    out << error.message << '\n' << std::flush;
+    return 1;
+  };
+  const auto parsed = parseCommandLine(command, args);
+  if (!parsed) return report(parsed.error());
+  if (*parsed) {
+    out << command.description << "\n\n" << usageText(command) << std::flush;
+    return 0;
+  }
+  std::string missing;
+  for (const LongFlag* flag : sortedByName(command)) {
+    if (flag->required && !flag->given) missing += (missing.empty() ? "" : "\", \"") + flag->name;
+  }
+  if (!missing.empty()) return report(Error{"required flag(s) \"" + missing + "\" not set"});
+  if (const auto ran = run(); !ran) return report(ran.error());
+  return 0;
+}
+
+}  // namespace base
