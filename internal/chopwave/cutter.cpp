@@ -1,0 +1,57 @@
+#include "internal/chopwave/cutter.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+#include "internal/chopwave/audio_format.h"
+
+namespace chopwave {
+namespace {
+
+// maxLen ± tolerance come from the command line and can be anything: the
+// sum saturates instead of wrapping.
+base::Duration saturatingSum(base::Duration a, base::Duration b, bool subtract) {
+  int64_t sum = 0;
+  const bool overflow = subtract ? __builtin_sub_overflow(a.count(), b.count(), &sum)
+                                 : __builtin_add_overflow(a.count(), b.count(), &sum);
+  if (overflow) {
+    sum = a.count() < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+  }
+  return base::Duration(sum);
+}
+
+// a + b - 1 for frame positions, saturating: the rules' counts can be huge.
+int64_t lastFrameOf(int64_t a, int64_t b) {
+  int64_t sum = 0;
+  if (__builtin_add_overflow(a, b - 1, &sum)) {
+    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  }
+  return sum;
+}
+
+}  // namespace
+
+int64_t nextPossibleCut(const Cutter& c) {
+  // The hard cut: curLen reaches maxTolSamples.
+  int64_t next = lastFrameOf(c.segmentStart, c.rules.maxTolSamples);
+  if (c.lastSilence > c.segmentStart) {
+    // The pause cut: curLen reaches minSamples, and curLen reaches
+    // maxSamples or the pause's middle lies silenceSamples back.
+    const int64_t ready = std::min(lastFrameOf(c.segmentStart, c.rules.maxSamples),
+                                   lastFrameOf(c.lastSilence, c.rules.silenceSamples));
+    next = std::min(next, std::max(lastFrameOf(c.segmentStart, c.rules.minSamples), ready));
+  }
+  return std::max(next, c.pos);
+}
+
+CutRules cutRules(base::Duration maxLen, base::Duration tolerance, int64_t rate) {
+  return CutRules{
+      .silenceSamples = framesIn(std::chrono::milliseconds(500), rate),
+      .maxSamples = framesIn(maxLen, rate),
+      .minSamples = framesIn(saturatingSum(maxLen, tolerance, true), rate),
+      .maxTolSamples = framesIn(saturatingSum(maxLen, tolerance, false), rate),
+  };
+}
+
+}  // namespace chopwave

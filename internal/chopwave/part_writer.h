@@ -1,0 +1,52 @@
+// Writes the parts as the frames stream in. The frames go straight into the
+// current part's file; when a part ends before the last frame written (at a
+// pause that lies behind), the frames after its end move into the next
+// part's file, so nothing but the current read block is held in memory.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "internal/base/error.h"
+#include "internal/chopwave/audio_format.h"
+#include "internal/chopwave/split.h"
+
+namespace chopwave {
+
+struct PartWriter {
+  std::string outDir;
+  AudioFormat format;
+  std::vector<Segment> parts;  // the finished parts
+
+  // The part being written: its file (-1 before its first frame), its first
+  // frame in the input and the frames written to it so far.
+  int fd = -1;
+  std::string path;
+  int64_t start = 0;
+  int64_t frames = 0;
+
+  std::vector<char> moveBuffer;  // carries frames from one part's file to the next
+
+  PartWriter(std::string outDir, AudioFormat format);
+  PartWriter(const PartWriter&) = delete;
+  PartWriter& operator=(const PartWriter&) = delete;
+  ~PartWriter();
+};
+
+// Appends whole frames to the current part, creating its file first.
+base::Result<void> appendFrames(PartWriter& writer, std::span<const uint8_t> bytes);
+
+// Ends the current part before input frame end (after its first frame, at
+// most at the last frame appended + 1); the frames after end begin the next.
+base::Result<void> endPart(PartWriter& writer, int64_t end);
+
+// Ends the last part, if it has frames.
+base::Result<void> finishParts(PartWriter& writer);
+
+// The 44-byte header of a part holding dataBytes of frames; sizes that do
+// not fit 32 bits are written as 0xFFFFFFFF, the "unknown length" mark.
+std::string wavHeader(const AudioFormat& format, uint64_t dataBytes);
+
+}  // namespace chopwave

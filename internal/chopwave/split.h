@@ -1,0 +1,30 @@
+// Cuts one WAV or MP3 file into consecutive WAV parts of bounded length,
+// preferring to cut in the middle of pauses.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "internal/base/duration.h"
+#include "internal/base/error.h"
+
+namespace chopwave {
+
+// One written part: the frames from Start up to End (exclusive) of the input.
+struct Segment {
+  std::string Path;  // the output folder joined with "part_%03d.wav"
+  base::Duration Start{};
+  base::Duration End{};
+};
+
+// Writes the parts of input (".wav" or ".mp3" in any case) into the existing
+// folder outDir, overwriting files of the same names, and returns them in
+// order. A part ends in the middle of the most recent pause once it is at
+// least maxLen - tolerance long, and is never longer than maxLen + tolerance.
+// The parts hold the input's frames exactly (for MP3, the decoded 16-bit
+// stereo). An input without frames gives no parts. On failure, the parts
+// written before it stay.
+base::Result<std::vector<Segment>> SplitFile(const std::string& input, const std::string& outDir,
+                                             base::Duration maxLen, base::Duration tolerance);
+
+}  // namespace chopwave

@@ -1,0 +1,408 @@
+// Runs the built chopwave as a user would, on WAV files built byte by byte
+// and MP3 files made by ffmpeg.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "internal/base/files.h"
+#include "internal/base/process.h"
+#include "internal/chopwave/test_wav.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+using chopwave::testing::chunk;
+using chopwave::testing::extensibleTail;
+using chopwave::testing::fmtBody;
+using chopwave::testing::le;
+using chopwave::testing::riff;
+using chopwave::testing::sample;
+using chopwave::testing::wavFile;
+using kit::testing::runTool;
+using kit::testing::ScratchDir;
+
+constexpr const char* kOptionList =
+    "  -input string\n"
+    "    \taudio file to split\n"
+    "  -max duration\n"
+    "    \tmaximum segment length (default 5m0s)\n"
+    "  -out string\n"
+    "    \tdirectory for segments\n"
+    "  -tolerance duration\n"
+    "    \ttolerance for length (default 1m0s)\n";
+
+std::string usage() {
+  return "Usage of " + kit::testing::binPath("chopwave") + ":\n" + kOptionList;
+}
+
+// Frames whose first two channels carry a and −a and whose other channels
+// carry the most negative code, which must come through unchanged.
+std::string frames(int channels, int bits, int64_t count, int32_t a) {
+  const int32_t lowest = -(1 << (bits - 1));
+  std::string frame;
+  for (int c = 0; c < channels; c++) frame += sample(bits, c == 0 ? a : c == 1 ? -a : lowest);
+  std::string out;
+  out.reserve(static_cast<size_t>(count) * frame.size());
+  for (int64_t i = 0; i < count; i++) out += frame;
+  return out;
+}
+
+// 16-bit mono at 1000 frames per second: a pause needs 500 quiet frames.
+std::string loud(int64_t count) { return frames(1, 16, count, 5000); }
+std::string quiet(int64_t count) { return frames(1, 16, count, 0); }
+std::string monoWav(const std::string& data) { return wavFile(1, 1000, 16, data); }
+
+std::string partName(const std::string& folder, int number) {
+  return fmt::format("{}/part_{:03}.wav", folder, number);
+}
+
+// The frames of parts 1 … count, joined.
+std::string joinedFrames(const ScratchDir& dir, const std::string& folder, int count) {
+  std::string all;
+  for (int i = 1; i <= count; i++) all += dir.read(partName(folder, i)).substr(44);
+  return all;
+}
+
+int lineCount(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(Chopwave, TwelveMinutesWithoutPausesGiveTwoSixMinutePartsInTheDefaultFolder) {
+  ScratchDir dir;
+  const std::string data = loud(720'000);
+  dir.write("talk.wav", monoWav(data));
+  const auto run = runTool("chopwave", {"-input", "talk.wav"}, {.cwd = dir.path});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "talk.wav_parts/part_001.wav\t0s - 6m0s\n"
+            "talk.wav_parts/part_002.wav\t6m0s - 12m0s\n");
+  EXPECT_EQ(dir.read("talk.wav_parts/part_001.wav"), monoWav(data.substr(0, 720'000)));
+  EXPECT_EQ(dir.read("talk.wav_parts/part_002.wav"), monoWav(data.substr(720'000)));
+}
+
+TEST(Chopwave, PartsHoldTheInputsFramesExactlyInEveryLayout) {
+  // Sound, a pause and sound again at 1000 frames per second.
+  const auto content = [](int channels, int bits) {
+    const int32_t level = bits == 8 ? 100 : bits == 16 ? 20000 : 5'000'000;
+    return frames(channels, bits, 1200, level) + frames(channels, bits, 600, 0) +
+           frames(channels, bits, 1500, -(1 << (bits - 1)) + 1) + frames(channels, bits, 1, 0);
+  };
+  const std::string stereo24 = content(2, 24);
+  const std::string mono16 = content(1, 16);
+  const struct {
+    const char* name;
+    std::string file;
+    int channels, bits;
+    std::string data;  // the frames the parts must hold
+  } cases[] = {
+      {"8-bit mono", wavFile(1, 1000, 8, content(1, 8)), 1, 8, content(1, 8)},
+      {"16-bit stereo", wavFile(2, 1000, 16, content(2, 16)), 2, 16, content(2, 16)},
+      {"24-bit, 3 channels", wavFile(3, 1000, 24, content(3, 24)), 3, 24, content(3, 24)},
+      {"extensible format",
+       riff(chunk("fmt ", fmtBody(2, 1000, 24, 0xFFFE) + extensibleTail(24)) +
+            chunk("data", stereo24)),
+       2, 24, stereo24},
+      {"other chunks, one of odd size",
+       riff(chunk("LIST", "INFOx") + chunk("fmt ", fmtBody(1, 1000, 16)) + chunk("fact", "abcd") +
+            chunk("data", mono16) + chunk("id3 ", "tag")),
+       1, 16, mono16},
+      {"data cut short, in the middle of a frame",
+       riff(chunk("fmt ", fmtBody(2, 1000, 24)) + "data" + le(stereo24.size(), 4) +
+            stereo24.substr(0, 6 * 2000 + 4)),
+       2, 24, stereo24.substr(0, 6 * 2000)},
+      {"4 GB of data declared in a small file",
+       riff(chunk("fmt ", fmtBody(1, 1000, 16)) + "data" + le(0xFFFFFFFF, 4) +
+            mono16.substr(0, 1000)),
+       1, 16, mono16.substr(0, 1000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.write("in.wav", c.file);
+    const auto run = runTool("chopwave", {"-input=in.wav", "-max=2s", "-tolerance=1s", "-out=p"},
+                             {.cwd = dir.path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const int parts = lineCount(run.out);
+    ASSERT_GE(parts, 1);
+    EXPECT_EQ(joinedFrames(dir, "p", parts), c.data);
+    for (int i = 1; i <= parts; i++) {
+      const std::string part = dir.read(partName("p", i));
+      EXPECT_EQ(part.substr(0, 44),
+                wavFile(c.channels, 1000, c.bits, part.substr(44)).substr(0, 44));
+    }
+  }
+}
+
+TEST(Chopwave, ListsThePartsAtTheEdgesOfTheCutRules) {
+  const struct {
+    const char* name;
+    std::string data;
+    std::vector<std::string> options;
+    std::string listing;
+  } cases[] = {
+      {"shorter than a pause",
+       loud(100),
+       {"-max=2s", "-tolerance=1s"},
+       "p/part_001.wav\t0s - 100ms\n"},
+      {"a pause of exactly 0.5 s",
+       loud(300) + quiet(500) + loud(3000),
+       {"-max=2s", "-tolerance=1s"},
+       "p/part_001.wav\t0s - 549ms\np/part_002.wav\t549ms - 3.549s\np/part_003.wav\t3.549s - "
+       "3.8s\n"},
+      {"a quiet run a frame too short",
+       loud(300) + quiet(499) + loud(3000),
+       {"-max=2s", "-tolerance=1s"},
+       "p/part_001.wav\t0s - 3s\np/part_002.wav\t3s - 3.799s\n"},
+      {"tolerance 0: two parts in one step",
+       loud(300) + quiet(500) + loud(2000),
+       {"-max=2s", "-tolerance=0"},
+       "p/part_001.wav\t0s - 549ms\np/part_002.wav\t549ms - 2s\np/part_003.wav\t2s - 2.8s\n"},
+      {"maxLen + tolerance of zero",
+       loud(2),
+       {"-max=1s", "-tolerance=-1s"},
+       "p/part_001.wav\t0s - 1ms\np/part_002.wav\t1ms - 2ms\n"},
+      {"maxLen + tolerance below zero",
+       loud(2),
+       {"--max", "-5s", "--tolerance", "1s"},
+       "p/part_001.wav\t0s - 1ms\np/part_002.wav\t1ms - 2ms\n"},
+      {"no frames", "", {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.write("in.WAV", monoWav(c.data));
+    std::vector<std::string> args = {"-input", "in.WAV", "-out", "p"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const auto run = runTool("chopwave", args, {.cwd = dir.path});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, c.listing);
+    EXPECT_TRUE(base::pathExists(dir.file("p")));
+  }
+}
+
+struct Tools {
+  std::string ffmpeg, mpg123;
+};
+
+std::optional<Tools> mp3Tools() {
+  auto ffmpeg = base::lookPath("ffmpeg");
+  auto mpg123 = base::lookPath("mpg123");
+  if (!ffmpeg || !mpg123) return std::nullopt;
+  return Tools{*ffmpeg, *mpg123};
+}
+
+// An MP3 of 5 s of tone with 0.7 s of silence from 2 s on, tagged at both ends.
+void makeMp3(const Tools& tools, const std::string& path, int channels, int rate) {
+  const std::string tone = "if(between(t,2,2.7),0,0.5*sin(2*PI*440*t))";
+  const std::string exprs = channels == 1 ? tone : tone + "|" + tone;
+  const auto run = base::runProgram(
+      tools.ffmpeg,
+      {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+       fmt::format("aevalsrc=exprs='{}':s={}:d=5", exprs, rate), "-c:a", "libmp3lame", "-b:a",
+       "128k", "-metadata", "title=Talk", "-id3v2_version", "3", "-write_id3v1", "1", path},
+      base::ChildOutput::Capture);
+  ASSERT_FALSE(run.error) << run.error->message << run.output;
+}
+
+// The frames mpg123 decodes, as 16-bit stereo.
+std::string decodedFrames(const Tools& tools, const std::string& mp3, const std::string& wav) {
+  const auto run = base::runProgram(tools.mpg123, {"-q", "--stereo", "-w", wav, mp3},
+                                    base::ChildOutput::Capture);
+  EXPECT_FALSE(run.error) << run.output;
+  return kit::testing::readAll(wav).substr(44);
+}
+
+TEST(Chopwave, SplitsMP3AsSixteenBitStereoAtTheStreamsRate) {
+  const auto tools = mp3Tools();
+  if (!tools) GTEST_SKIP() << "ffmpeg or mpg123 not on PATH";
+  for (const auto& [channels, rate, name] :
+       {std::tuple{2, 44100, "talk.mp3"}, std::tuple{1, 22050, "talk.Mp3"}}) {
+    SCOPED_TRACE(name);
+    ScratchDir dir;
+    ASSERT_NO_FATAL_FAILURE(makeMp3(*tools, dir.file(name), channels, rate));
+    const auto run = runTool("chopwave", {"-input", name, "-max=3s", "-tolerance=1s", "-out=p"},
+                             {.cwd = dir.path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    // Cut in the middle of the silence.
+    ASSERT_EQ(lineCount(run.out), 2) << run.out;
+    EXPECT_EQ(run.out.substr(0, 21), "p/part_001.wav\t0s - 2");
+    const std::string joined = joinedFrames(dir, "p", 2);
+    EXPECT_EQ(joined, decodedFrames(*tools, dir.file(name), dir.file("ref.wav")));
+    EXPECT_EQ(dir.read("p/part_001.wav").substr(20, 16),
+              le(1, 2) + le(2, 2) + le(rate, 4) + le(rate * 4, 4) + le(4, 2) + le(16, 2));
+  }
+}
+
+TEST(Chopwave, ATruncatedMP3EndsWhereItsAudioEnds) {
+  const auto tools = mp3Tools();
+  if (!tools) GTEST_SKIP() << "ffmpeg or mpg123 not on PATH";
+  ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(makeMp3(*tools, dir.file("whole.mp3"), 2, 44100));
+  const std::string whole = dir.read("whole.mp3");
+  dir.write("cut.mp3", whole.substr(0, whole.size() / 2 + 77));
+  const auto run = runTool("chopwave", {"-input=cut.mp3", "-out=p"}, {.cwd = dir.path});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  ASSERT_EQ(lineCount(run.out), 1);
+  const std::string frames = joinedFrames(dir, "p", 1);
+  EXPECT_GT(frames.size(), 4u * 44100 * 2);
+  EXPECT_LT(frames.size(), 4u * 44100 * 3);
+}
+
+TEST(Chopwave, ReportsUnreadableInputsAndListsNothing) {
+  ScratchDir dir;
+  std::mt19937 random(7);
+  std::string noise(4096, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  const std::string fmt16 = chunk("fmt ", fmtBody(1, 8000, 16));
+  const std::string riffSize = le(100, 4);
+  const struct {
+    const char* name;
+    std::string file;
+    std::string bytes;
+    std::string error;
+  } cases[] = {
+      {"missing file", "gone.wav", "", "open gone.wav: no such file or directory"},
+      {"unsupported extension", "talk.flac", monoWav(loud(10)), "unsupported audio format: .flac"},
+      {"no extension", "talk", monoWav(loud(10)), "unsupported audio format: "},
+      {"random bytes as MP3", "noise.mp3", noise, "mp3: no MPEG audio frame found"},
+      {"empty MP3", "empty.mp3", "", "mp3: no MPEG audio frame found"},
+      {"random bytes as WAV", "noise.wav", "RIFX" + noise,
+       "wav: missing RIFF at the beginning > RIFX"},
+      {"empty file", "a.wav", "", "wav: EOF"},
+      {"cut inside the marker", "a.wav", "RI", "wav: unexpected EOF"},
+      {"no RIFF size", "a.wav", "RIFF", "wav: missing RIFF file size: EOF"},
+      {"no RIFF type", "a.wav", "RIFF" + riffSize + "WA",
+       "wav: missing RIFF file type: unexpected EOF"},
+      {"not WAVE", "a.wav", "RIFF" + riffSize + "AVI ", "wav: unsupported file type"},
+      {"no chunk", "a.wav", riff(""), "wav: missing chunk type: EOF"},
+      {"no format size", "a.wav", riff("fmt "), "wav: missing format chunk size"},
+      {"no format type", "a.wav", riff("fmt " + le(16, 4)), "wav: missing format type"},
+      {"cut format body", "a.wav", riff("fmt " + le(16, 4) + le(1, 2) + le(1, 2)),
+       "wav: missing format chunk body"},
+      {"zero-size format chunk", "a.wav", riff(chunk("fmt ", "") + chunk("data", "abcd")),
+       "wav: missing format chunk body"},
+      {"no extension body", "a.wav", riff("fmt " + le(40, 4) + fmtBody(1, 8000, 16)),
+       "wav: missing extended format chunk body: EOF"},
+      {"float sub-format", "a.wav",
+       riff(chunk("fmt ", fmtBody(1, 8000, 32, 0xFFFE) + extensibleTail(32, 3)) +
+            chunk("data", "")),
+       "wav: unsupported sub format type - 00000003-0000-0010-800000aa00389b71"},
+      {"no data size", "a.wav", riff(fmt16 + "data"), "wav: missing data chunk size: EOF"},
+      {"no unknown chunk size", "a.wav", riff(fmt16 + "LIST"),
+       "wav: missing unknown chunk size: EOF"},
+      {"cut unknown chunk", "a.wav", riff(fmt16 + "LIST" + le(10, 4) + "abcd"),
+       "wav: missing unknown chunk body: unexpected EOF"},
+      {"4 GB unknown chunk in a small file", "a.wav",
+       riff(fmt16 + "junk" + le(0xFFFFFFFF, 4) + std::string(1000, 'x')),
+       "wav: missing unknown chunk body: unexpected EOF"},
+      {"data before format", "a.wav", riff(chunk("data", "ab") + fmt16),
+       "wav: missing format chunk marker"},
+      {"float format", "a.wav", riff(chunk("fmt ", fmtBody(1, 8000, 32, 3)) + chunk("data", "")),
+       "wav: unsupported format type - 3"},
+      {"format type read as signed", "a.wav",
+       riff(chunk("fmt ", fmtBody(1, 8000, 16, 0xFFFD)) + chunk("data", "")),
+       "wav: unsupported format type - -3"},
+      {"no channels", "a.wav", riff(chunk("fmt ", fmtBody(0, 8000, 16)) + chunk("data", "")),
+       "wav: invalid number of channels (less than 1)"},
+      {"32 bits", "a.wav", riff(chunk("fmt ", fmtBody(1, 8000, 32)) + chunk("data", "")),
+       "wav: unsupported number of bits per sample, 8 or 16 or 24 are supported"},
+      {"rate 0", "a.wav", riff(chunk("fmt ", fmtBody(1, 0, 16)) + chunk("data", "")),
+       "wav: invalid sample rate (0)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.name != std::string("missing file")) dir.write(c.file, c.bytes);
+    const auto run = runTool("chopwave", {"-input", c.file, "-out", "p"}, {.cwd = dir.path});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "split failed: " + c.error + "\n");
+  }
+}
+
+TEST(Chopwave, CommandLineProblemsTouchNoFile) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"-input", "in.wav", "-length", "5m"},
+       2,
+       "flag provided but not defined: -length\n" + usage()},
+      {{"-input", "in.wav", "-max", "300"},
+       2,
+       "invalid value \"300\" for flag -max: parse error\n" + usage()},
+      {{"-input", "in.wav", "-tolerance"}, 2, "flag needs an argument: -tolerance\n" + usage()},
+      {{"---input=in.wav"}, 2, "bad flag syntax: ---input=in.wav\n" + usage()},
+      {{}, 1, usage()},
+      {{"-input=", "-out", "p"}, 1, usage()},
+      {{"-h"}, 0, usage()},
+      {{"--help", "-input", "in.wav"}, 0, usage()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    ScratchDir dir;
+    dir.write("in.wav", monoWav(loud(10)));
+    const auto run = runTool("chopwave", c.args, {.cwd = dir.path});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_FALSE(base::pathExists(dir.file("in.wav_parts")));
+    EXPECT_FALSE(base::pathExists(dir.file("p")));
+  }
+}
+
+TEST(Chopwave, ArgumentsAfterTheOptionsAreIgnored) {
+  ScratchDir dir;
+  dir.write("in.wav", monoWav(loud(10)));
+  const auto run = runTool("chopwave", {"-input=in.wav", "--", "-max=oops"}, {.cwd = dir.path});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "in.wav_parts/part_001.wav\t0s - 10ms\n");
+}
+
+TEST(Chopwave, AnOutputFolderThatCannotBeMade) {
+  ScratchDir dir;
+  dir.write("in.wav", monoWav(loud(10)));
+  dir.write("file", "");
+  const auto run = runTool("chopwave", {"-input=in.wav", "-out=file/p"}, {.cwd = dir.path});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "failed to create output dir: mkdir file: not a directory\n");
+}
+
+TEST(Chopwave, AFailedPartKeepsTheEarlierOnesAndListsNothing) {
+  ScratchDir dir;
+  const std::string data = loud(2500);
+  dir.write("in.wav", monoWav(data));
+  ASSERT_TRUE(base::makeDirs(dir.file("p/part_002.wav")));
+  const auto run = runTool("chopwave", {"-input=in.wav", "-out=p", "-max=1s", "-tolerance=0s"},
+                           {.cwd = dir.path});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "split failed: open p/part_002.wav: is a directory\n");
+  EXPECT_EQ(dir.read("p/part_001.wav"), monoWav(data.substr(0, 2000)));
+}
+
+TEST(Chopwave, ASecondRunOverwritesPartsOfTheSameNumbersOnly) {
+  ScratchDir dir;
+  dir.write("long.wav", monoWav(loud(3)));
+  dir.write("short.wav", monoWav(quiet(2)));
+  ASSERT_EQ(runTool("chopwave", {"-input=long.wav", "-out=p", "-max=0s", "-tolerance=0s"},
+                    {.cwd = dir.path})
+                .status,
+            0);
+  const auto run = runTool("chopwave", {"-input=short.wav", "-out=p", "-max=0s", "-tolerance=0s"},
+                           {.cwd = dir.path});
+  EXPECT_EQ(run.out, "p/part_001.wav\t0s - 1ms\np/part_002.wav\t1ms - 2ms\n");
+  EXPECT_EQ(dir.read("p/part_002.wav"), monoWav(quiet(1)));
+  EXPECT_EQ(dir.read("p/part_003.wav"), monoWav(loud(1)));
+}
+
+}  // namespace
