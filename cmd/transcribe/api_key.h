@@ -1,0 +1,18 @@
+// Where the transcription service's key comes from.
+#pragma once
+
+#include <string>
+
+#include "internal/base/error.h"
+
+namespace transcribe {
+
+// OPENAI_API_KEY when set and not empty; otherwise the key file's content
+// with white space trimmed from both ends.
+base::Result<std::string> loadAPIKey(const std::string& file);
+
+// The default key file: $HOME/.openai.key, or .openai.key in the working
+// folder when HOME is unset or empty.
+std::string defaultKeyFile();
+
+}  // namespace transcribe

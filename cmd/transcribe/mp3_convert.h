@@ -1,0 +1,19 @@
+// MP3 conversion of a WAV part by the outside converter ffmpeg.
+#pragma once
+
+#include <string>
+
+#include "internal/base/error.h"
+
+namespace transcribe {
+
+// The path with its extension (from the last dot of the last path element)
+// replaced by ".mp3", or ".mp3" appended when it has none.
+std::string mp3PathFor(const std::string& path);
+
+// Runs "ffmpeg -y -i <path> <mp3 path>" and returns the MP3's path. Fails
+// with "ffmpeg not found: ..." before starting anything, or "ffmpeg: <run
+// error>: <ffmpeg's output>".
+base::Result<std::string> convertToMP3(const std::string& path);
+
+}  // namespace transcribe

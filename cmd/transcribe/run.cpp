@@ -1,0 +1,133 @@
+#include "cmd/transcribe/run.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "cmd/transcribe/api_key.h"
+#include "cmd/transcribe/mp3_convert.h"
+#include "cmd/transcribe/srt.h"
+#include "internal/base/files.h"
+#include "internal/base/flags.h"
+#include "internal/chopwave/split.h"
+#include "internal/openai/client.h"
+
+namespace transcribe {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr base::Duration kMaxPart = 5min;
+constexpr base::Duration kTolerance = 1min;
+constexpr base::Duration kShortestPart = 100ms;
+
+struct Options {
+  std::string inFile, outFile, tmpDir, keyFile, language;
+  bool progress = false;
+};
+
+std::string systemTempDir() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
+
+std::string lastElement(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+int transcribeAll(const Options& o) {
+  std::ostream& err = std::cerr;
+  const auto apiKey = loadAPIKey(o.keyFile);
+  if (!apiKey) {
+    err << "failed to read API key: " << apiKey.error().message << '\n';
+    return 1;
+  }
+  const auto parts = chopwave::SplitFile(o.inFile, o.tmpDir, kMaxPart, kTolerance);
+  if (!parts) {
+    err << "split failed: " << parts.error().message << '\n';
+    return 1;
+  }
+  const openai::Client client = openai::NewClient(*apiKey);
+  std::string final;
+  int64_t idx = 1;
+  base::Duration offset{};
+  const size_t count = parts->size();
+  for (size_t i = 0; i < count; i++) {
+    const chopwave::Segment& part = (*parts)[i];
+    const size_t n = i + 1;
+    if (o.progress)
+      err << fmt::format("transcribing {}/{}: {}\n", n, count, lastElement(part.Path));
+    if (part.End - part.Start < kShortestPart) {
+      if (o.progress) {
+        err << fmt::format("skipping short segment {} ({})\n", n,
+                           base::durationText(part.End - part.Start));
+      }
+      offset = part.End;
+      continue;
+    }
+    const auto mp3 = convertToMP3(part.Path);
+    if (!mp3) {
+      err << "convert " << part.Path << ": " << mp3.error().message << '\n';
+      return 1;
+    }
+    const int fd = ::open(mp3->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      // The system's error names the file as well, as an open error does.
+      err << "open " << *mp3 << ": open " << *mp3 << ": " << base::systemErrorText(errno) << '\n';
+      return 1;
+    }
+    const auto result = openai::Transcribe(
+        client,
+        {.File = fd, .Model = {"whisper-1"}, .ResponseFormat = "srt", .Language = o.language});
+    // Each MP3 lives only for its upload, whatever came of it.
+    ::close(fd);
+    ::unlink(mp3->c_str());
+    if (!result) {
+      err << "transcribe " << part.Path << ": " << result.error().message << '\n';
+      return 1;
+    }
+    const std::string& text = result->Text;
+    idx = appendRenumbered(final, offsetSRT(text, offset), idx);
+    if (o.progress) err << fmt::format("done {}/{}\n", n, count);
+    offset = part.End;
+  }
+  if (const auto written = base::writeOutputFile(o.outFile, final); !written) {
+    err << "write output: " << written.error().message << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, const std::string& program) {
+  Options o;
+  base::FlagSet flags{program, {}};
+  base::addString(flags, "input", &o.inFile, "", "audio file");
+  base::addString(flags, "output", &o.outFile, "out.srt", "SRT output file");
+  base::addString(flags, "tmp", &o.tmpDir, "", "directory for temp files");
+  base::addString(flags, "key-file", &o.keyFile, defaultKeyFile(), "API key file");
+  base::addBool(flags, "progress", &o.progress, false, "show progress while transcribing");
+  base::addString(flags, "language", &o.language, "", "language of the audio (e.g. 'en')");
+  if (const auto parsed = base::parseFlags(flags, args, std::cerr); parsed.exitStatus) {
+    return *parsed.exitStatus;
+  }
+  if (o.inFile.empty()) {
+    base::printUsage(flags, std::cerr);
+    return 1;
+  }
+  if (o.tmpDir.empty()) {
+    o.tmpDir = (std::filesystem::path(systemTempDir()) / "transcribe").lexically_normal().string();
+  }
+  // A folder that cannot be made shows when the first part is written.
+  (void)base::makeDirs(o.tmpDir);
+  return transcribeAll(o);
+}
+
+}  // namespace transcribe

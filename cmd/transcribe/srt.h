@@ -1,0 +1,30 @@
+// SRT timing: time stamps ("01:02:03,456"), shifting a part's timing lines
+// by the part's place in the whole input, and one running cue numbering.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "internal/base/duration.h"
+#include "internal/base/error.h"
+
+namespace transcribe {
+
+// Reads "hh:mm:ss,mmm" (each field up to its digit count, none limited to
+// its usual range); text after the milliseconds is ignored.
+base::Result<base::Duration> parseSRTTime(std::string_view s);
+
+// "hh:mm:ss,mmm", truncated to the millisecond; hours take more digits from 100 on.
+std::string formatDuration(base::Duration d);
+
+// Every line holding a timing pair becomes that pair (its first one) moved
+// by offset; other lines pass unchanged; every line ends with "\n".
+std::string offsetSRT(std::string_view srt, base::Duration offset);
+
+// Appends srt to out line by line: blank lines as empty lines, lines of
+// digits only as the next cue number, others as they are. Returns the
+// counter for the next part.
+int64_t appendRenumbered(std::string& out, std::string_view srt, int64_t next);
+
+}  // namespace transcribe

@@ -1,0 +1,90 @@
+#include "internal/openai/client.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "internal/base/http.h"
+#include "internal/openai/multipart.h"
+
+namespace openai {
+namespace {
+
+base::Result<std::string> readAll(int fd) {
+  std::string data;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return base::fail("read audio: " + base::systemErrorText(errno));
+    }
+    if (n == 0) return data;
+    data.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+base::Result<std::string> textMember(const std::string& body) {
+  const auto reply = nlohmann::json::parse(body, nullptr, false);
+  if (reply.is_discarded()) return base::fail("json: the reply is not valid JSON");
+  if (!reply.is_object()) return base::fail("json: the reply is not an object");
+  const auto text = reply.find("text");
+  if (text == reply.end() || text->is_null()) return std::string();
+  if (!text->is_string()) return base::fail("json: member \"text\" is not a string");
+  return text->get<std::string>();
+}
+
+base::Result<Transcription> transcribe(const Client& client, const AudioTranscriptionNewParams& p) {
+  MultipartBody body = newMultipartBody();
+  addFilePart(body, "file", "audio.mp3", TRY(readAll(p.File)));
+  addField(body, "model", p.Model.name);
+  if (!p.ResponseFormat.empty()) addField(body, "response_format", p.ResponseFormat);
+  if (!p.Language.empty()) addField(body, "language", p.Language);
+  closeBody(body);
+
+  base::HttpRequest request{
+      .method = "POST",
+      .url = client.BaseURL + "/audio/transcriptions",
+      .headers = {{"Authorization", "Bearer " + client.key}, {"Content-Type", contentType(body)}},
+      .body = std::move(body.bytes),
+  };
+  TRY_VOID(base::checkHttpRequest(request));
+  const base::HttpResponse response = TRY(base::sendHttpRequest(request));
+  if (response.status != 200) {
+    std::string status = std::to_string(response.status);
+    if (!response.reason.empty()) status += " " + response.reason;
+    return base::fail("openai: " + status + ": " + response.body);
+  }
+  const std::string& format = p.ResponseFormat;
+  if (format == "srt" || format == "vtt" || format == "text") return Transcription{response.body};
+  return Transcription{TRY(textMember(response.body))};
+}
+
+// Every occurrence of secret in text replaced, so that a service that
+// echoes the key cannot make it appear in a message.
+std::string redact(std::string text, const std::string& secret) {
+  if (secret.empty()) return text;
+  for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at)) {
+    text.replace(at, secret.size(), "[redacted]");
+  }
+  return text;
+}
+
+}  // namespace
+
+Client NewClient(std::string key) {
+  std::string base = kDefaultBaseURL;
+  if (const char* env = std::getenv("OPENAI_BASE_URL"); env != nullptr && *env != '\0') base = env;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return Client{std::move(key), std::move(base)};
+}
+
+base::Result<Transcription> Transcribe(const Client& client, const AudioTranscriptionNewParams& p) {
+  auto result = transcribe(client, p);
+  if (!result) return base::fail(redact(std::move(result.error().message), client.key));
+  return result;
+}
+
+}  // namespace openai

@@ -1,0 +1,45 @@
+// A minimal client of the transcription service: one multipart upload of
+// an audio file to <base>/audio/transcriptions, the recognised text back.
+#pragma once
+
+#include <string>
+
+#include "internal/base/error.h"
+
+namespace openai {
+
+struct Client {
+  std::string key;      // the bearer credential of every request
+  std::string BaseURL;  // the service's base including /v1, without a trailing slash
+};
+
+// The default base; OPENAI_BASE_URL replaces it (any server that speaks
+// the same endpoint, a self-hosted one included).
+inline constexpr const char* kDefaultBaseURL = "https://api.openai.com/v1";
+
+// A client with the given key and the base from OPENAI_BASE_URL.
+Client NewClient(std::string key);
+
+// The name of a recognition model, such as "whisper-1".
+struct AudioModel {
+  std::string name;
+};
+
+struct AudioTranscriptionNewParams {
+  int File = -1;  // read to its end; the caller owns and closes it
+  AudioModel Model;
+  std::string ResponseFormat;  // sent when not empty; "srt", "vtt" and "text" come back raw
+  std::string Language;        // sent when not empty
+};
+
+struct Transcription {
+  std::string Text;
+};
+
+// Uploads the audio and returns the text: the raw reply for the formats
+// "srt", "vtt" and "text", else the "text" member of the JSON reply. Any
+// status but 200 fails with "openai: <code> <reason>: <body>". The key never
+// appears in an error.
+base::Result<Transcription> Transcribe(const Client& client, const AudioTranscriptionNewParams& p);
+
+}  // namespace openai

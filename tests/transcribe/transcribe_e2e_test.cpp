@@ -1,0 +1,184 @@
+// Runs the built transcribe as a user would: the real ffmpeg, a fake of the
+// transcription service on 127.0.0.1.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "internal/base/files.h"
+#include "internal/base/process.h"
+#include "internal/chopwave/test_wav.h"
+#include "internal/openai/fake_service.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+using kit::testing::runTool;
+using kit::testing::ScratchDir;
+using openai::testing::FakeService;
+using openai::testing::Received;
+using openai::testing::Reply;
+
+// Sound without pauses at 8000 frames per second: a part every 6 minutes.
+std::string toneWav(int64_t frames) {
+  std::string data;
+  data.reserve(static_cast<size_t>(frames) * 2);
+  for (int64_t i = 0; i < frames; i++) {
+    data += chopwave::testing::sample(16, i % 16 < 8 ? 6000 : -6000);
+  }
+  return chopwave::testing::wavFile(1, 8000, 16, data);
+}
+
+constexpr int64_t kMinute = 8000 * 60;
+
+// What the fake service sends for part n: two cues timed from the part's start.
+std::string partSRT(size_t n) {
+  return fmt::format(
+      "1\r\n00:00:01,000 --> 00:00:02,500\r\nPart {}\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\n"
+      "more\r\n\r\n",
+      n);
+}
+
+struct Session {
+  ScratchDir dir;
+  FakeService service;
+  std::string tmp = dir.file("tmp");
+
+  Session() { dir.write("key", "sk-file-key\n"); }
+
+  kit::testing::ToolRun run(std::vector<std::string> args,
+                            std::map<std::string, std::optional<std::string>> env = {}) {
+    env.emplace("OPENAI_BASE_URL", service.baseURL());
+    env.emplace("OPENAI_API_KEY", std::nullopt);
+    // First, so that a test's own options win.
+    args.insert(args.begin(), {"-tmp", tmp, "-key-file", dir.file("key")});
+    return runTool("transcribe", args, {.cwd = dir.path, .env = env});
+  }
+};
+
+bool haveFFmpeg() { return base::lookPath("ffmpeg").has_value(); }
+
+// The multipart field of that name in a request, or "<none>".
+std::string field(const Received& r, const std::string& name) {
+  const std::string type = r.header("Content-Type");
+  const auto parts = openai::testing::parseMultipart(r.body, type.substr(type.find('=') + 1));
+  if (!parts) return "<bad body>";
+  for (const auto& p : *parts) {
+    if (p.headers.find("name=\"" + name + "\"") != std::string::npos) return p.content;
+  }
+  return "<none>";
+}
+
+TEST(TranscribeTool, JoinsThePartsIntoOneShiftedAndRenumberedSRT) {
+  if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
+  Session s;
+  s.service.answer = [](const Received&, size_t i) { return Reply{200, partSRT(i + 1)}; };
+  s.dir.write("talk.wav", toneWav(13 * kMinute));
+  const auto run = s.run({"-input=talk.wav", "-output=talk.srt", "-progress", "-language=en"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "transcribing 1/3: part_001.wav\ndone 1/3\n"
+            "transcribing 2/3: part_002.wav\ndone 2/3\n"
+            "transcribing 3/3: part_003.wav\ndone 3/3\n");
+  EXPECT_EQ(
+      s.dir.read("talk.srt"),
+      "1\n00:00:01,000 --> 00:00:02,500\nPart 1\n\n2\n00:00:03,000 --> 00:00:04,000\nmore\n\n"
+      "3\n00:06:01,000 --> 00:06:02,500\nPart 2\n\n4\n00:06:03,000 --> 00:06:04,000\nmore\n\n"
+      "5\n00:12:01,000 --> 00:12:02,500\nPart 3\n\n6\n00:12:03,000 --> 00:12:04,000\nmore\n\n");
+  const auto requests = s.service.received();
+  ASSERT_EQ(requests.size(), 3u);
+  for (const Received& r : requests) {
+    EXPECT_EQ(r.header("Authorization"), "Bearer sk-file-key");
+    EXPECT_EQ(field(r, "model"), "whisper-1");
+    EXPECT_EQ(field(r, "response_format"), "srt");
+    EXPECT_EQ(field(r, "language"), "en");
+    EXPECT_TRUE(field(r, "file").starts_with("ID3") ||
+                static_cast<unsigned char>(field(r, "file")[0]) == 0xFF);
+  }
+  for (int n = 1; n <= 3; n++) {
+    EXPECT_TRUE(base::pathExists(fmt::format("{}/part_{:03}.wav", s.tmp, n)));
+    EXPECT_FALSE(base::pathExists(fmt::format("{}/part_{:03}.mp3", s.tmp, n)));
+  }
+}
+
+TEST(TranscribeTool, ASingleShortPartIsSkippedAndGivesAnEmptyOutput) {
+  Session s;
+  s.dir.write("blip.wav", toneWav(400));  // 50 ms
+  s.dir.write("out.srt", "old");
+  const auto run = s.run({"-input", "blip.wav", "-progress"}, {{"OPENAI_API_KEY", "sk-env"}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "transcribing 1/1: part_001.wav\nskipping short segment 1 (50ms)\n");
+  EXPECT_EQ(s.dir.read("out.srt"), "");
+  EXPECT_TRUE(s.service.received().empty());
+}
+
+TEST(TranscribeTool, AFailingPartEndsTheRunWithoutOutput) {
+  if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
+  Session s;
+  s.service.answer = [](const Received&, size_t i) {
+    return i == 1 ? Reply{500, "boom for sk-file-key"} : Reply{200, partSRT(i + 1)};
+  };
+  s.dir.write("talk.wav", toneWav(13 * kMinute));
+  const auto run = s.run({"-input=talk.wav"});
+  EXPECT_EQ(run.status, 1);
+  // The key the service echoed is not shown.
+  EXPECT_EQ(run.err, "transcribe " + s.tmp +
+                         "/part_002.wav: openai: 500 Internal Server Error: boom for [redacted]\n");
+  EXPECT_FALSE(base::pathExists(s.dir.file("out.srt")));
+  for (int n = 1; n <= 3; n++) {
+    EXPECT_TRUE(base::pathExists(fmt::format("{}/part_{:03}.wav", s.tmp, n)));
+  }
+  EXPECT_FALSE(base::pathExists(s.tmp + "/part_001.mp3"));
+  EXPECT_FALSE(base::pathExists(s.tmp + "/part_002.mp3"));
+}
+
+TEST(TranscribeTool, ReportsWhatStopsTheRun) {
+  Session s;
+  s.dir.write("talk.wav", toneWav(8000));
+  s.dir.write("talk.flac", "x");
+  const std::string emptyPath = s.dir.file("no-programs");
+  ASSERT_TRUE(base::makeDirs(emptyPath));
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::map<std::string, std::optional<std::string>> env;
+    std::string err;
+  } cases[] = {
+      {"no ffmpeg on the search path",
+       {"-input=talk.wav"},
+       {{"PATH", emptyPath}},
+       "convert " + s.tmp +
+           "/part_001.wav: ffmpeg not found: exec: \"ffmpeg\": executable file not found in "
+           "$PATH\n"},
+      {"no key",
+       {"-input=talk.wav", "-key-file", s.dir.file("absent")},
+       {},
+       "failed to read API key: open " + s.dir.file("absent") + ": no such file or directory\n"},
+      {"unsupported input",
+       {"-input=talk.flac"},
+       {},
+       "split failed: unsupported audio format: .flac\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto run = s.run(c.args, c.env);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_FALSE(base::pathExists(s.dir.file("out.srt")));
+  }
+}
+
+TEST(TranscribeTool, WithoutAnInputPrintsTheUsage) {
+  const auto run = runTool("transcribe", {});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.err.starts_with("Usage of " + kit::testing::binPath("transcribe") + ":\n"))
+      << run.err;
+  EXPECT_NE(run.err.find("  -progress\n    \tshow progress while transcribing\n"),
+            std::string::npos);
+  EXPECT_NE(run.err.find("(default \"out.srt\")"), std::string::npos);
+}
+
+}  // namespace
