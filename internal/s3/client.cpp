@@ -1,0 +1,169 @@
+#include "internal/s3/client.h"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "internal/base/http.h"
+#include "internal/s3/credentials.h"
+#include "internal/s3/digest.h"
+#include "internal/s3/signing.h"
+
+namespace s3 {
+namespace {
+
+constexpr const char* emptyPayloadHash =
+    "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+
+struct Address {
+  std::string origin;  // scheme and authority: "https://bucket.s3.eu-west-1.amazonaws.com"
+  std::string host;    // the authority as signed: "127.0.0.1:4568"
+  std::string path;    // URI-encoded, as sent and signed
+};
+
+// Lower-case letters, digits and hyphens only: a name that is also a DNS
+// label under the wildcard certificate. Others (dots) go path-style.
+bool virtualHostable(const std::string& bucket) {
+  if (bucket.empty() || bucket.front() == '-' || bucket.back() == '-') return false;
+  for (const char c : bucket) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+  }
+  return true;
+}
+
+Address objectAddress(const Session& session, const std::string& bucket, const std::string& key) {
+  const std::string keyPath = "/" + uriEncode(key, true);
+  if (!session.endpoint.empty()) {
+    // Path-style under the custom endpoint, which may carry a path of its own.
+    const size_t authorityStart = session.endpoint.find("://") + 3;
+    const size_t pathStart =
+        std::min(session.endpoint.find('/', authorityStart), session.endpoint.size());
+    std::string host = session.endpoint.substr(authorityStart, pathStart - authorityStart);
+    if (const size_t at = host.rfind('@'); at != std::string::npos) host.erase(0, at + 1);
+    return {session.endpoint.substr(0, pathStart), host,
+            session.endpoint.substr(pathStart) + "/" + uriEncode(bucket, false) + keyPath};
+  }
+  const std::string regional = "s3." + session.region + ".amazonaws.com";
+  if (virtualHostable(bucket)) {
+    const std::string host = bucket + "." + regional;
+    return {"https://" + host, host, keyPath};
+  }
+  return {"https://" + regional, regional, "/" + uriEncode(bucket, false) + keyPath};
+}
+
+std::string xmlElement(std::string_view body, std::string_view name) {
+  const std::string open = "<" + std::string(name) + ">";
+  const size_t start = body.find(open);
+  if (start == std::string_view::npos) return "";
+  const size_t from = start + open.size();
+  const size_t end = body.find("</" + std::string(name) + ">", from);
+  return end == std::string_view::npos ? "" : std::string(body.substr(from, end - from));
+}
+
+// The service's error code and message; a HEAD reply has no body, so its
+// code comes from the status ("NotFound" for 404, as the SDKs name it).
+std::string serviceError(const base::HttpResponse& response) {
+  std::string code = xmlElement(response.body, "Code");
+  std::string message = xmlElement(response.body, "Message");
+  if (code.empty()) {
+    switch (response.status) {
+      case 404:
+        code = "NotFound";
+        break;
+      case 403:
+        code = "Forbidden";
+        break;
+      case 400:
+        code = "BadRequest";
+        break;
+      default:
+        code = "Status" + std::to_string(response.status);
+    }
+  }
+  if (message.empty()) message = response.reason;
+  return fmt::format("{}: {} (status {})", code, message, response.status);
+}
+
+// Signs and sends one request for the object; the body, if any, is set by the caller.
+base::Result<base::HttpResponse> send(const Session& session, base::HttpRequest request,
+                                      const std::string& bucket, const std::string& key,
+                                      const std::string& payloadHash) {
+  if (session.region.empty()) {
+    return base::fail(
+        "no AWS region configured: set AWS_REGION or a region in the shared config file");
+  }
+  const Credentials credentials =
+      session.credentials ? *session.credentials : TRY(remoteCredentials());
+  const Address address = objectAddress(session, bucket, key);
+  const std::string date = amzDate(std::chrono::system_clock::now());
+
+  RequestToSign toSign{
+      request.method,
+      address.path,
+      "",
+      {{"Host", address.host}, {"x-amz-content-sha256", payloadHash}, {"x-amz-date", date}},
+      payloadHash};
+  if (!credentials.sessionToken.empty()) {
+    toSign.headers.push_back({"x-amz-security-token", credentials.sessionToken});
+  }
+  request.url = address.origin + address.path;
+  request.headers = toSign.headers;
+  request.headers.push_back(
+      {"Authorization", authorizationHeader(credentials, date, session.region, toSign)});
+  return base::sendHttpRequest(request);
+}
+
+std::string objectName(const std::string& bucket, const std::string& key) {
+  return "s3://" + bucket + "/" + key;
+}
+
+}  // namespace
+
+base::Result<ObjectInfo> headObject(const Session& session, const std::string& bucket,
+                                    const std::string& key) {
+  const auto context = "head " + objectName(bucket, key);
+  const auto response = send(session, {.method = "HEAD"}, bucket, key, emptyPayloadHash);
+  if (!response) return base::wrap(context, response.error());
+  if (response->status / 100 != 2) return base::fail(context + ": " + serviceError(*response));
+  ObjectInfo info;
+  if (auto length = base::findHeader(*response, "Content-Length")) {
+    info.size = std::strtoull(std::string(*length).c_str(), nullptr, 10);
+  }
+  if (auto etag = base::findHeader(*response, "ETag")) info.etag = *etag;
+  return info;
+}
+
+base::Result<void> getObject(const Session& session, const std::string& bucket,
+                             const std::string& key, int fd) {
+  const auto context = "get " + objectName(bucket, key);
+  const auto response =
+      send(session, {.method = "GET", .responseFd = fd}, bucket, key, emptyPayloadHash);
+  if (!response) return base::wrap(context, response.error());
+  if (response->status / 100 != 2) return base::fail(context + ": " + serviceError(*response));
+  return {};
+}
+
+base::Result<void> putObject(const Session& session, const std::string& bucket,
+                             const std::string& key, int fd) {
+  const auto context = "put " + objectName(bucket, key);
+  auto fdError = [&](const char* op) {
+    return base::fail(context + ": " + op + ": " + base::systemErrorText(errno));
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fdError("stat");
+  if (::lseek(fd, 0, SEEK_SET) != 0) return fdError("seek");
+  const auto payloadHash = sha256HexOfFile(fd, "upload body");
+  if (!payloadHash) return base::wrap(context, payloadHash.error());
+  if (::lseek(fd, 0, SEEK_SET) != 0) return fdError("seek");
+  const auto response =
+      send(session,
+           {.method = "PUT", .bodyFd = fd, .bodyLength = static_cast<std::uint64_t>(st.st_size)},
+           bucket, key, *payloadHash);
+  if (!response) return base::wrap(context, response.error());
+  if (response->status / 100 != 2) return base::fail(context + ": " + serviceError(*response));
+  return {};
+}
+
+}  // namespace s3

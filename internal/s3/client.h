@@ -1,0 +1,31 @@
+// The three object operations the clip cache needs, each one signed request.
+// Errors name the operation and the object, then the service's code and
+// message: "head s3://bucket/key: NotFound: Not Found (status 404)".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "internal/base/error.h"
+#include "internal/s3/session.h"
+
+namespace s3 {
+
+struct ObjectInfo {
+  std::uint64_t size = 0;
+  std::string etag;
+};
+
+base::Result<ObjectInfo> headObject(const Session& session, const std::string& bucket,
+                                    const std::string& key);
+
+// Writes the object's bytes to fd from its current offset.
+base::Result<void> getObject(const Session& session, const std::string& bucket,
+                             const std::string& key, int fd);
+
+// Stores everything in fd, from offset 0, as the object. The payload is
+// hashed into the signature, so the service refuses bytes altered on the way.
+base::Result<void> putObject(const Session& session, const std::string& bucket,
+                             const std::string& key, int fd);
+
+}  // namespace s3
