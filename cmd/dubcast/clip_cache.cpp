@@ -1,0 +1,170 @@
+#include "cmd/dubcast/clip_cache.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <fmt/ostream.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+
+#include "cmd/dubcast/espeak_voice.h"
+#include "cmd/dubcast/pcm_audio.h"
+#include "cmd/dubcast/tts_client.h"
+#include "cmd/dubcast/voices.h"
+#include "internal/base/files.h"
+#include "internal/base/text.h"
+#include "internal/s3/client.h"
+#include "internal/s3/session.h"
+
+namespace dubcast {
+namespace {
+
+constexpr const char* kModelID = "eleven_multilingual_v2";
+constexpr int64_t kServiceSampleRate = 44100;
+
+std::string baseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Two decimals; the special values as NaN, +Inf and -Inf.
+std::string speedText(double speed) {
+  return std::isfinite(speed) ? fmt::format("{:.2f}", speed) : base::floatText(speed);
+}
+
+TTSRequest ttsRequest(const std::vector<AudioSegment>& segments, size_t i, const Config& config) {
+  const AudioSegment& segment = segments[i];
+  TTSRequest req{.Text = segment.Text, .ModelID = kModelID, .OutputFormat = config.OutputFormat};
+  if (i > 0) req.PreviousText = segments[i - 1].Text;
+  if (i + 1 < segments.size()) req.NextText = segments[i + 1].Text;
+  if (segment.Speed != 1.0) req.VoiceSettings = VoiceSettings{segment.Speed};
+  return req;
+}
+
+// Stores the synthesised bytes at the clip path: PCM as a WAV clip, any other
+// format unchanged. Written under a temporary name, renamed when complete.
+base::Result<void> saveClip(const std::string& audio, bool isPCM, const AudioSegment& segment,
+                            size_t k) {
+  auto saveFailed = [k](const base::Error& e) {
+    return base::wrap(fmt::format("failed to save audio segment {}", k), e);
+  };
+  if (isPCM) {
+    // The service's PCM is taken as 44100 Hz whatever rate the format names.
+    auto pcm = rawPCMToPCMAudio(audio, kServiceSampleRate);
+    if (!pcm) {
+      return base::wrap(fmt::format("failed to convert raw PCM to PCMAudio for segment {}", k),
+                        pcm.error());
+    }
+    auto pending = base::createPendingFile(segment.Path, 0666);
+    if (!pending) return saveFailed(pending.error());
+    if (auto saved = saveToWAV(*pcm, pending->tempPath); !saved) return saveFailed(saved.error());
+    if (auto committed = pending->commit(); !committed) return saveFailed(committed.error());
+    return {};
+  }
+  if (auto saved = base::replaceFile(segment.Path, audio, 0644); !saved) {
+    return saveFailed(saved.error());
+  }
+  return {};
+}
+
+}  // namespace
+
+base::Result<void> processSegment(const std::vector<AudioSegment>& segments, size_t i,
+                                  const Config& config, const std::string& apiKey,
+                                  std::ostream& out) {
+  const AudioSegment& segment = segments[i];
+  const size_t n = segments.size();
+  const size_t k = i + 1;
+
+  struct stat st {};
+  bool found = ::stat(segment.Path.c_str(), &st) == 0;
+  if (found) fmt::print(out, "Segment {}/{} found in local cache: {}\n", k, n, segment.Path);
+
+  const std::string key = baseName(segment.Path);
+  if (!found && !config.S3Bucket.empty()) {
+    auto exists = checkS3ForFile(config.S3Bucket, key);
+    if (!exists) fmt::print(out, "Warning: Error checking S3: {}\n", exists.error().message);
+    if (exists && *exists) {
+      fmt::print(out, "Segment {}/{} found in S3 bucket, downloading...\n", k, n);
+      out.flush();
+      if (auto downloaded = downloadFromS3(config.S3Bucket, key, segment.Path); !downloaded) {
+        return base::wrap("failed to download segment from S3", downloaded.error());
+      }
+      found = true;
+    }
+  }
+  if (found) {
+    fmt::print(out, "Using cached segment {}/{}: {}\n", k, n, segment.Path);
+    return {};
+  }
+
+  if (segment.Speed != 1.0) {
+    fmt::print(out, "Using speed {} for segment {}\n", speedText(segment.Speed), k);
+  }
+  fmt::print(
+      out, "Generating audio for segment {}/{} (from {} to {}) in {} format using voice {}... {}\n",
+      k, n, base::durationText(segment.StartTime), base::durationText(segment.EndTime),
+      config.OutputFormat, config.DefaultVoice, segment.Text);
+  out.flush();
+  // An offline voice always gives PCM at the service's rate.
+  const bool offline = isEspeakVoice(config.DefaultVoice);
+  auto audio = offline ? espeakSpeech(config.DefaultVoice, segment.Text, segment.Speed)
+                       : textToSpeech(apiKey, getVoiceID(config.DefaultVoice),
+                                      ttsRequest(segments, i, config));
+  if (!audio) {
+    return base::wrap(fmt::format("failed to generate audio for segment {}", k), audio.error());
+  }
+  TRY_VOID(saveClip(*audio, offline || config.OutputFormat.starts_with("pcm"), segment, k));
+  fmt::print(out, "Created segment {}: {}\n", k, segment.Path);
+
+  if (!config.S3Bucket.empty()) {
+    fmt::print(out, "Uploading segment {} to S3 bucket {}...\n", k, config.S3Bucket);
+    out.flush();
+    if (auto uploaded = uploadToS3(config.S3Bucket, key, segment.Path); !uploaded) {
+      fmt::print(out, "Warning: Failed to upload segment to S3: {}\n", uploaded.error().message);
+    }
+  }
+  return {};
+}
+
+base::Result<bool> checkS3ForFile(const std::string& bucket, const std::string& key) {
+  const auto session = s3::newSession();
+  if (!session) return base::wrap("failed to create AWS session", session.error());
+  const auto head = s3::headObject(*session, bucket, key);
+  if (head) return true;
+  if (head.error().message.contains("NotFound")) return false;
+  return base::wrap("error checking S3", head.error());
+}
+
+base::Result<void> downloadFromS3(const std::string& bucket, const std::string& key,
+                                  const std::string& destPath) {
+  const auto session = s3::newSession();
+  if (!session) return base::wrap("failed to create AWS session", session.error());
+  auto file = base::createPendingFile(destPath, 0666);
+  if (!file) return base::wrap("failed to create file", file.error());
+  if (auto got = s3::getObject(*session, bucket, key, file->fd); !got) {
+    return base::wrap("failed to download file", got.error());
+  }
+  if (auto committed = file->commit(); !committed) {
+    return base::wrap("failed to download file", committed.error());
+  }
+  return {};
+}
+
+base::Result<void> uploadToS3(const std::string& bucket, const std::string& key,
+                              const std::string& filePath) {
+  const auto session = s3::newSession();
+  if (!session) return base::wrap("failed to create AWS session", session.error());
+  const int fd = ::open(filePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return base::fail("failed to open file: open " + filePath + ": " +
+                      base::systemErrorText(errno));
+  }
+  auto put = s3::putObject(*session, bucket, key, fd);
+  ::close(fd);
+  if (!put) return base::wrap("failed to upload file", put.error());
+  return {};
+}
+
+}  // namespace dubcast

@@ -1,0 +1,37 @@
+// The clip cache: each segment's clip comes from the local folder, else the
+// S3 bucket, else the speech service (then it is uploaded). A clip is
+// written under a temporary name and renamed into place only when complete,
+// so an interrupted run never leaves a file that looks like a finished clip.
+#pragma once
+
+#include <cstddef>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cmd/dubcast/config.h"
+#include "cmd/dubcast/segment.h"
+#include "internal/base/error.h"
+
+namespace dubcast {
+
+// Puts segments[i]'s clip at its Path; progress and warnings go to out.
+base::Result<void> processSegment(const std::vector<AudioSegment>& segments, size_t i,
+                                  const Config& config, const std::string& apiKey,
+                                  std::ostream& out = std::cout);
+
+// True when the object exists, false (no error) when the service says it
+// does not; errors: "failed to create AWS session: %v", "error checking S3: %v".
+base::Result<bool> checkS3ForFile(const std::string& bucket, const std::string& key);
+
+// Errors: "failed to create AWS session: %v", "failed to create file: %v",
+// "failed to download file: %v". destPath appears only once complete.
+base::Result<void> downloadFromS3(const std::string& bucket, const std::string& key,
+                                  const std::string& destPath);
+
+// Errors: "failed to create AWS session: %v", "failed to open file: %v",
+// "failed to upload file: %v".
+base::Result<void> uploadToS3(const std::string& bucket, const std::string& key,
+                              const std::string& filePath);
+
+}  // namespace dubcast

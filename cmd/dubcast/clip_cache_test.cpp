@@ -1,0 +1,302 @@
+#include "cmd/dubcast/clip_cache.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "cmd/dubcast/pcm_audio.h"
+#include "cmd/dubcast/voices.h"
+#include "internal/base/files.h"
+#include "internal/s3/testing/s3rver.h"
+#include "tests/dubcast/fake_tts.h"
+#include "tests/support/scratch.h"
+
+namespace dubcast {
+namespace {
+
+using kit::testing::FakeTTS;
+using kit::testing::pcmTone;
+using kit::testing::ScratchDir;
+using kit::testing::TTSReply;
+using s3::testing::ScopedEnv;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// A name of the voice table and its ID.
+const std::pair<const std::string, std::string>& tableVoice() { return *voiceIDMap().begin(); }
+
+// A cache folder, a fake service and a plan of segments whose clips go there.
+struct Fixture {
+  ScratchDir dir;
+  FakeTTS fake;
+  ScopedEnv env{s3::testing::clearedAwsEnvironment()};
+  Config config;
+  std::vector<AudioSegment> segments;
+
+  explicit Fixture(std::vector<std::string> texts) {
+    env.set("ELEVENLABS_BASE_URL", fake.baseURL());
+    config.TempDir = dir.path;
+    config.OutputFormat = "pcm_44100";
+    config.DefaultVoice = tableVoice().first;
+    for (size_t i = 0; i < texts.size(); i++) {
+      const std::string checksum = "c" + std::to_string(i);
+      segments.push_back({dir.file(checksum + ".wav"), std::chrono::seconds(i),
+                          std::chrono::seconds(i + 1), texts[i], checksum, 1.0});
+    }
+  }
+
+  // processSegment's result and everything it printed.
+  std::pair<base::Result<void>, std::string> process(size_t i) {
+    std::ostringstream out;
+    auto result = processSegment(segments, i, config, "key", out);
+    return {std::move(result), out.str()};
+  }
+};
+
+TEST(ProcessSegment, AnyEntryAtTheClipPathIsUsedUnchanged) {
+  Fixture f({"one"});
+  const std::string path = f.segments[0].Path;
+  for (const char* kind : {"clip", "empty", "directory"}) {
+    SCOPED_TRACE(kind);
+    ::rmdir(path.c_str());
+    if (std::string(kind) == "directory") {
+      ASSERT_TRUE(base::makeDirs(path));
+    } else {
+      f.dir.write("c0.wav", std::string(kind) == "clip" ? "not a wav" : "");
+    }
+    f.config.S3Bucket = "bucket-never-asked";
+    const auto [result, out] = f.process(0);
+    ASSERT_TRUE(result) << result.error().message;
+    EXPECT_EQ(out, "Segment 1/1 found in local cache: " + path +
+                       "\nUsing cached segment 1/1: " + path + "\n");
+    if (std::string(kind) != "directory") ::unlink(path.c_str());
+  }
+  EXPECT_TRUE(f.fake.calls().empty());
+}
+
+// The body members the service was sent, decoded.
+nlohmann::json sentBody(const FakeTTS& fake, size_t call) {
+  return nlohmann::json::parse(fake.calls().at(call).body);
+}
+
+// No clip and no temporary file: the folder holds only what was there before.
+std::vector<std::string> folderEntries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::ranges::sort(names);
+  return names;
+}
+
+TEST(ProcessSegment, SynthesisesWithTheNeighboursAsContext) {
+  Fixture f({"one", "two", "three"});
+  f.segments[1].Speed = 1.1;
+  const struct {
+    size_t index;
+    std::optional<std::string> previous, next;
+    std::string output;
+  } cases[] = {
+      {0, std::nullopt, "two",
+       "Generating audio for segment 1/3 (from 0s to 1s) in pcm_44100 format using voice " +
+           tableVoice().first + "... one\nCreated segment 1: " + f.segments[0].Path + "\n"},
+      {1, "one", "three",
+       "Using speed 1.10 for segment 2\nGenerating audio for segment 2/3 (from 1s to 2s) in "
+       "pcm_44100 format using voice " +
+           tableVoice().first + "... two\nCreated segment 2: " + f.segments[1].Path + "\n"},
+      {2, "two", std::nullopt,
+       "Generating audio for segment 3/3 (from 2s to 3s) in pcm_44100 format using voice " +
+           tableVoice().first + "... three\nCreated segment 3: " + f.segments[2].Path + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    const auto [result, out] = f.process(c.index);
+    ASSERT_TRUE(result) << result.error().message;
+    EXPECT_EQ(out, c.output);
+    const nlohmann::json body = sentBody(f.fake, c.index);
+    EXPECT_EQ(body["model_id"], "eleven_multilingual_v2");
+    EXPECT_EQ(body["output_format"], "pcm_44100");
+    EXPECT_EQ(body.contains("previous_text"), c.previous.has_value());
+    if (c.previous) {
+      EXPECT_EQ(body["previous_text"], *c.previous);
+    }
+    EXPECT_EQ(body.contains("next_text"), c.next.has_value());
+    if (c.next) {
+      EXPECT_EQ(body["next_text"], *c.next);
+    }
+    EXPECT_EQ(body.contains("voice_settings"), c.index == 1);
+    const auto calls = f.fake.calls();
+    EXPECT_EQ(calls.back().voiceID, tableVoice().second);  // the name resolved
+    EXPECT_EQ(calls.back().apiKey, "key");
+
+    const auto clip = loadPCMAudio(f.segments[c.index].Path);
+    ASSERT_TRUE(clip) << clip.error().message;
+    EXPECT_EQ(clip->SampleRate, 44100);
+    EXPECT_EQ(clip->Data.size(), 22050u);
+  }
+  EXPECT_EQ(sentBody(f.fake, 1)["voice_settings"], nlohmann::json::parse(R"({"speed":1.1})"));
+
+  // A single segment has no context at all; an unknown voice goes out as given.
+  Fixture single({"alone"});
+  single.config.DefaultVoice = "customVoiceId123";
+  const auto [result, out] = single.process(0);
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_THAT(out, HasSubstr("using voice customVoiceId123... alone\n"));
+  EXPECT_EQ(single.fake.calls()[0].body,
+            R"({"text":"alone","model_id":"eleven_multilingual_v2","output_format":"pcm_44100"})");
+  EXPECT_EQ(single.fake.calls()[0].voiceID, "customVoiceId123");
+}
+
+TEST(ProcessSegment, StoresTheServicesBytesByFormat) {
+  Fixture f({"one"});
+  // Any PCM format is read at 44100 Hz.
+  f.config.OutputFormat = "pcm_16000";
+  ASSERT_TRUE(f.process(0).first);
+  const auto clip = loadPCMAudio(f.segments[0].Path);
+  ASSERT_TRUE(clip) << clip.error().message;
+  EXPECT_EQ(clip->SampleRate, 44100);
+
+  // Other formats are stored as they came, with bits 0644.
+  f.config.OutputFormat = "mp3_44100";
+  f.segments[0].Path = f.dir.file("c0.mp3");
+  f.fake.script({{200, "ID3\x03 mp3 bytes", -1}});
+  ASSERT_TRUE(f.process(0).first);
+  EXPECT_EQ(f.dir.read("c0.mp3"), "ID3\x03 mp3 bytes");
+  struct stat st {};
+  ASSERT_EQ(::stat(f.segments[0].Path.c_str(), &st), 0);
+  EXPECT_EQ(
+      st.st_mode & 0777, 0644u & ~[] {
+        const mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+      }());
+}
+
+TEST(ProcessSegment, FailuresLeaveNoClipBehind) {
+  const std::string refusal = R"({"detail":{"status":"invalid_api_key"}})";
+  const struct {
+    const char* name;
+    TTSReply reply;
+    bool folderMissing;
+    std::string error;
+  } cases[] = {
+      {"refusal",
+       {401, refusal, -1},
+       false,
+       "failed to generate audio for segment 1: non-200 response: 401 - " + refusal},
+      {"odd byte count",
+       {200, pcmTone(10) + "x", -1},
+       false,
+       "failed to convert raw PCM to PCMAudio for segment 1: raw PCM data length is not even"},
+      {"clip folder missing", {200, pcmTone(10), -1}, true, "failed to save audio segment 1: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f({"one"});
+    if (c.folderMissing) f.segments[0].Path = f.dir.file("gone/c0.wav");
+    f.fake.script({c.reply});
+    const auto [result, out] = f.process(0);
+    ASSERT_FALSE(result);
+    EXPECT_THAT(result.error().message, StartsWith(c.error));
+    EXPECT_THAT(out, ::testing::Not(HasSubstr("Created segment")));
+    EXPECT_TRUE(folderEntries(f.dir.path).empty());
+  }
+}
+
+// The three sources in order against the real S3 peer.
+struct S3Fixture : Fixture {
+  explicit S3Fixture(std::vector<std::string> texts) : Fixture(std::move(texts)) {
+    for (const auto& [name, value] : s3::testing::s3rverEnvironment(s3::testing::sharedS3rver())) {
+      env.set(name, value);
+    }
+    env.set("ELEVENLABS_BASE_URL", fake.baseURL());
+    config.S3Bucket = s3::testing::testBucket;
+  }
+};
+
+#define REQUIRE_S3RVER()                                                     \
+  if (const auto& peer = s3::testing::sharedS3rver(); !peer.problem.empty()) \
+  GTEST_SKIP() << "no S3 peer: " << peer.problem
+
+// A checksum-like name no other test uses, so the shared bucket starts without it.
+std::string uniqueClipName(const char* test) {
+  return std::string(test) + "-" + std::to_string(::getpid()) + ".wav";
+}
+
+TEST(ProcessSegmentS3, AClipInTheBucketIsDownloadedAndNotSynthesised) {
+  REQUIRE_S3RVER();
+  S3Fixture f({"one"});
+  const std::string name = uniqueClipName("download");
+  f.segments[0].Path = f.dir.file(name);
+  const std::string stored = f.dir.write("stored.bin", pcmTone(5000));
+  ASSERT_TRUE(uploadToS3(f.config.S3Bucket, name, stored));
+
+  const auto [result, out] = f.process(0);
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_EQ(out, "Segment 1/1 found in S3 bucket, downloading...\nUsing cached segment 1/1: " +
+                     f.segments[0].Path + "\n");
+  EXPECT_EQ(f.dir.read(name), pcmTone(5000));
+  EXPECT_TRUE(f.fake.calls().empty());
+
+  // The clip folder gone: the download cannot start.
+  f.segments[0].Path = f.dir.file("gone/" + name);
+  const auto [failed, _] = f.process(0);
+  ASSERT_FALSE(failed);
+  EXPECT_THAT(failed.error().message,
+              StartsWith("failed to download segment from S3: failed to create file: open " +
+                         f.segments[0].Path + ": no such file or directory"));
+}
+
+TEST(ProcessSegmentS3, ASynthesisedClipIsUploaded) {
+  REQUIRE_S3RVER();
+  S3Fixture f({"one", "two"});
+  const std::string name = uniqueClipName("upload");
+  f.segments[1].Path = f.dir.file(name);
+  const auto [result, out] = f.process(1);
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_EQ(out,
+            "Generating audio for segment 2/2 (from 1s to 2s) in pcm_44100 format using "
+            "voice " +
+                tableVoice().first + "... two\nCreated segment 2: " + f.segments[1].Path +
+                "\nUploading segment 2 to S3 bucket test-bucket...\n");
+  EXPECT_EQ(f.fake.calls().size(), 1u);
+  const auto exists = checkS3ForFile(f.config.S3Bucket, name);
+  ASSERT_TRUE(exists) << exists.error().message;
+  EXPECT_TRUE(*exists);
+  ASSERT_TRUE(downloadFromS3(f.config.S3Bucket, name, f.dir.file("copy.wav")));
+  EXPECT_EQ(f.dir.read("copy.wav"), f.dir.read(name));
+}
+
+TEST(ProcessSegmentS3, AFailingCheckWarnsAndSynthesises) {
+  S3Fixture f({"one"});
+  f.env.set("AWS_ENDPOINT_URL_S3", "http://127.0.0.1:1");
+  const auto [result, out] = f.process(0);
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_THAT(out, StartsWith("Warning: Error checking S3: error checking S3: head "
+                              "s3://test-bucket/c0.wav: HEAD \"http://127.0.0.1:1/test-bucket/"
+                              "c0.wav\": "));
+  EXPECT_THAT(out, HasSubstr("\nGenerating audio for segment 1/1 "));
+  EXPECT_THAT(out, HasSubstr("\nUploading segment 1 to S3 bucket test-bucket...\nWarning: Failed "
+                             "to upload segment to S3: failed to upload file: put "
+                             "s3://test-bucket/c0.wav: PUT \"http://127.0.0.1:1/"));
+  EXPECT_TRUE(base::pathExists(f.segments[0].Path));
+  EXPECT_EQ(f.fake.calls().size(), 1u);
+
+  // Without a region the check fails the same way, before any request.
+  f.env.set("AWS_REGION", std::nullopt);
+  ::unlink(f.segments[0].Path.c_str());
+  const auto [again, text] = f.process(0);
+  ASSERT_TRUE(again);
+  EXPECT_THAT(text, StartsWith("Warning: Error checking S3: error checking S3: head "
+                               "s3://test-bucket/c0.wav: no AWS region configured"));
+}
+
+}  // namespace
+}  // namespace dubcast

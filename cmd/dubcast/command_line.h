@@ -1,0 +1,20 @@
+// The command line of the dubbing tool: its options, their defaults, the
+// input check, and the failure report.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "cmd/dubcast/config.h"
+#include "internal/base/error.h"
+
+namespace dubcast {
+
+// Exactly one of VTTFile, SayText and TextFile must be given (not empty).
+base::Result<void> validateInput(const Config& config);
+
+// Parses args (without the program name), runs, and returns the exit status.
+int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace dubcast

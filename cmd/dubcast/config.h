@@ -1,0 +1,30 @@
+// The configuration of one dubbing run, filled once from the command line
+// and passed by value: every stage works on its own copy.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "internal/base/duration.h"
+
+namespace dubcast {
+
+struct Config {
+  std::string VTTFile;       // subtitle file to speak
+  std::string SayText;       // text to speak, from the command line
+  std::string TextFile;      // plain-text file whose whole content is spoken
+  std::string DefaultVoice;  // a name of voiceIDMap or a raw voice ID
+  std::string APIKeyFile;
+  std::string TempDir;  // folder of the local clip cache
+  std::string OutputFile;
+  int64_t Limit = 0;  // plan only the first Limit cues; 0 or less means all
+  base::Duration Padding{0};
+  bool DryRun = false;
+  std::string S3Bucket;  // empty: no shared cache
+  std::string OutputFormat;
+  bool AutoPad = false;
+  bool AutoSpeed = false;
+  double Speed = 1;
+};
+
+}  // namespace dubcast

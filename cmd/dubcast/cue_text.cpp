@@ -1,0 +1,133 @@
+#include "cmd/dubcast/cue_text.h"
+
+#include <algorithm>
+
+#include "internal/base/text.h"
+
+namespace dubcast {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimBlanks(std::string_view s) {
+  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Reads exactly count digits at s[at]; false when there are not.
+bool readDigits(std::string_view s, size_t& at, size_t count, int64_t& value) {
+  value = 0;
+  for (size_t end = at + count; at < end; at++) {
+    if (at >= s.size() || !isDigit(s[at])) return false;
+    value = value * 10 + (s[at] - '0');
+  }
+  return true;
+}
+
+// [hours:]mm:ss.mmm with at least one hour digit when hours are present;
+// minutes and seconds below 60; "," is taken for "." as SRT writes it.
+base::Result<base::Duration> parseTimestamp(std::string_view s) {
+  const auto invalid = [&] { return base::fail("invalid timestamp " + base::quote(s)); };
+  // The hours may run to about 2.5 million before nanoseconds overflow.
+  constexpr int64_t kMaxHours = 2'000'000;
+  int64_t hours = 0, minutes = 0, seconds = 0, millis = 0;
+  size_t at = 0;
+  const size_t firstColon = s.find(':');
+  if (firstColon == std::string_view::npos) return invalid();
+  if (s.find(':', firstColon + 1) != std::string_view::npos) {
+    if (firstColon == 0 || firstColon > 7 || !readDigits(s, at, firstColon, hours)) {
+      return invalid();
+    }
+    if (hours > kMaxHours) return base::fail("timestamp out of range " + base::quote(s));
+    at++;  // the colon
+  }
+  if (!readDigits(s, at, 2, minutes) || at >= s.size() || s[at++] != ':' ||
+      !readDigits(s, at, 2, seconds) || at >= s.size() || (s[at] != '.' && s[at] != ',')) {
+    return invalid();
+  }
+  at++;
+  if (!readDigits(s, at, 3, millis) || at != s.size() || minutes > 59 || seconds > 59) {
+    return invalid();
+  }
+  using namespace std::chrono;
+  return duration_cast<nanoseconds>(hours * 1h + minutes * 1min + seconds * 1s + millis * 1ms);
+}
+
+struct Reference {
+  std::string_view written, meaning;
+};
+constexpr Reference kReferences[] = {{"&amp;", "&"}, {"&lt;", "<"}, {"&nbsp;", "\u00A0"}};
+
+// Appends the run with the three references decoded, trimmed, when not empty.
+void appendItem(CueLine& items, std::string_view run) {
+  std::string text;
+  text.reserve(run.size());
+  while (!run.empty()) {
+    const size_t amp = run.find('&');
+    text.append(run.substr(0, amp));
+    if (amp == std::string_view::npos) break;
+    run.remove_prefix(amp);
+    const auto* reference = std::ranges::find_if(
+        kReferences, [&](const Reference& r) { return run.starts_with(r.written); });
+    const bool known = reference != std::end(kReferences);
+    text += known ? reference->meaning : "&";
+    run.remove_prefix(known ? reference->written.size() : 1);
+  }
+  const std::string_view trimmed = base::trimSpace(text);
+  if (!trimmed.empty()) items.emplace_back(trimmed);
+}
+
+}  // namespace
+
+LineReader::LineReader(std::string_view content) : text(content) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+}
+
+bool LineReader::next(std::string_view& line) {
+  if (text.empty()) return false;
+  const size_t end = text.find_first_of("\r\n");
+  line = text.substr(0, end);
+  number++;
+  if (end == std::string_view::npos) {
+    text = {};
+  } else {
+    text.remove_prefix(end + (text.substr(end).starts_with("\r\n") ? 2 : 1));
+  }
+  return true;
+}
+
+bool isBlankLine(std::string_view line) { return trimBlanks(line).empty(); }
+
+bool isTimingLine(std::string_view line) { return line.find("-->") != std::string_view::npos; }
+
+base::Result<Cue> parseCueTiming(std::string_view line) {
+  const size_t arrow = line.find("-->");
+  std::string_view rest = trimBlanks(line.substr(arrow + 3));
+  const std::string_view endText = rest.substr(0, rest.find_first_of(" \t"));
+  Cue cue;
+  cue.StartTime = TRY(parseTimestamp(trimBlanks(line.substr(0, arrow))));
+  cue.EndTime = TRY(parseTimestamp(endText));
+  if (cue.EndTime < cue.StartTime) {
+    return base::fail("cue ends before it starts: " + base::quote(line));
+  }
+  return cue;
+}
+
+CueLine cueLineItems(std::string_view line) {
+  CueLine items;
+  size_t runStart = 0;
+  for (size_t at = 0; at < line.size();) {
+    const size_t open = line.find('<', at);
+    if (open == std::string_view::npos) break;
+    const size_t close = line.find('>', open + 1);
+    if (close == std::string_view::npos) break;  // a lone "<" is text
+    appendItem(items, line.substr(runStart, open - runStart));
+    runStart = at = close + 1;
+  }
+  appendItem(items, line.substr(runStart));
+  return items;
+}
+
+}  // namespace dubcast

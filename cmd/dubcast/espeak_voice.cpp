@@ -1,0 +1,94 @@
+#include "cmd/dubcast/espeak_voice.h"
+
+#include <espeak-ng/speak_lib.h>
+#include <samplerate.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "internal/base/text.h"
+
+namespace dubcast {
+namespace {
+
+constexpr std::string_view kPrefix = "espeak:";
+constexpr int kOutputRate = 44100;
+
+int collectSamples(short* wav, int count, espeak_EVENT* events) {
+  if (wav != nullptr && count > 0) {
+    auto* samples = static_cast<std::vector<short>*>(events->user_data);
+    samples->insert(samples->end(), wav, wav + count);
+  }
+  return 0;  // go on
+}
+
+// espeak-ng keeps global state: it is started once per process, and its
+// sample rate is what it reports then.
+base::Result<int> startEspeak() {
+  static const int rate = [] {
+    const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+    if (r > 0) espeak_SetSynthCallback(collectSamples);
+    return r;
+  }();
+  if (rate <= 0) return base::fail("espeak-ng could not start (is espeak-ng-data installed?)");
+  return rate;
+}
+
+base::Result<std::vector<float>> resample(const std::vector<short>& samples, int fromRate) {
+  std::vector<float> in(samples.size());
+  src_short_to_float_array(samples.data(), in.data(), static_cast<int>(samples.size()));
+  const double ratio = static_cast<double>(kOutputRate) / fromRate;
+  std::vector<float> out(static_cast<size_t>(std::ceil(static_cast<double>(in.size()) * ratio)) + 64);
+  SRC_DATA data{};
+  data.data_in = in.data();
+  data.input_frames = static_cast<long>(in.size());
+  data.data_out = out.data();
+  data.output_frames = static_cast<long>(out.size());
+  data.src_ratio = ratio;
+  if (const int e = src_simple(&data, SRC_SINC_MEDIUM_QUALITY, 1); e != 0) {
+    return base::fail(std::string("resampling failed: ") + src_strerror(e));
+  }
+  out.resize(static_cast<size_t>(data.output_frames_gen));
+  return out;
+}
+
+}  // namespace
+
+bool isEspeakVoice(std::string_view voice) { return voice.starts_with(kPrefix); }
+
+base::Result<std::string> espeakSpeech(std::string_view voice, const std::string& text,
+                                       double speed) {
+  const std::string name(voice.substr(kPrefix.size()));
+  if (!std::isfinite(speed) || speed <= 0) {
+    return base::fail("invalid speed " + base::floatText(speed) + " for espeak");
+  }
+  const int rate = TRY(startEspeak());
+  if (name.empty() || espeak_SetVoiceByName(name.c_str()) != EE_OK) {
+    return base::fail("unknown espeak voice " + base::quote(name));
+  }
+  const double wordsPerMinute = std::clamp(espeakRATE_NORMAL * speed, double{espeakRATE_MINIMUM},
+                                           double{espeakRATE_MAXIMUM});
+  espeak_SetParameter(espeakRATE, static_cast<int>(std::lround(wordsPerMinute)), 0);
+
+  std::vector<short> samples;
+  if (espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
+                   &samples) != EE_OK ||
+      espeak_Synchronize() != EE_OK) {
+    return base::fail("espeak-ng could not speak the text");
+  }
+  const std::vector<float> resampled = TRY(resample(samples, rate));
+  std::vector<short> pcm(resampled.size());
+  src_float_to_short_array(resampled.data(), pcm.data(), static_cast<int>(pcm.size()));
+
+  std::string raw;
+  raw.reserve(pcm.size() * 2);
+  for (short s : pcm) {
+    const auto u = static_cast<uint16_t>(s);
+    raw += static_cast<char>(u & 0xFF);
+    raw += static_cast<char>(u >> 8);
+  }
+  return raw;
+}
+
+}  // namespace dubcast

@@ -1,0 +1,100 @@
+#include "cmd/dubcast/mixer.h"
+
+#include <fmt/format.h>
+#include <fmt/ostream.h>
+
+#include <ostream>
+
+#include "cmd/dubcast/pcm_audio.h"
+#include "cmd/dubcast/wav_file.h"
+
+namespace dubcast {
+namespace {
+
+using namespace std::chrono_literals;
+using base::durationText;
+
+// The fit test: a clip must end within the output.
+base::Result<void> checkFit(int k, int64_t actualStart, int64_t length, int64_t totalSamples,
+                            int64_t sampleRate, base::Duration padding) {
+  if (actualStart < totalSamples && actualStart + length <= totalSamples) return {};
+  const base::Duration needed =
+      samplesToDuration(static_cast<double>(actualStart + length - totalSamples), sampleRate) +
+      500ms;
+  const char* problem = actualStart >= totalSamples
+                            ? "would exceed output duration (even with current padding)"
+                            : "exceeds output duration while mixing";
+  return base::fail(fmt::format(
+      "segment {} {}. You need approximately {} of additional padding. Current padding: {}, "
+      "Total needed: {}",
+      k, problem, durationText(needed), durationText(padding), durationText(padding + needed)));
+}
+
+}  // namespace
+
+base::Result<Mix> mixAudio(const std::vector<AudioSegment>& segments, base::Duration totalDuration,
+                           int64_t sampleRate, base::Duration padding, bool autoSpeed,
+                           std::ostream& out) {
+  Mix mix;
+  mix.sampleRate = sampleRate;
+  mix.totalSamples = TRY(outputSamples(totalDuration, padding, sampleRate));
+  MeasuredClips measured = TRY(measureClips(segments));
+  mix.segments = std::move(measured.infos);
+  if (measured.peak > 1.0) mix.divisor = measured.peak;
+
+  int64_t lastRenderedEnd = 0;
+  for (size_t j = 0; j < mix.segments.size(); j++) {
+    SegmentInfo& info = mix.segments[j];
+    const int k = static_cast<int>(j + 1);
+    const Placement p = placeClip(mix.segments, j, lastRenderedEnd, sampleRate);
+    if (p.vttGap > 0ns) {
+      fmt::print(out, "We're running late, so let's put a gap of {} instead of {}\n",
+                 durationText(base::Duration(static_cast<int64_t>(1e9 * p.delay))),
+                 durationText(p.vttGap));
+    }
+    TRY_VOID(checkFit(k, p.actualStart, info.Length, mix.totalSamples, sampleRate, padding));
+    info.RenderStart = p.actualStart;
+    info.RenderEnd = p.actualStart + info.Length;
+    lastRenderedEnd = info.RenderEnd;
+    fmt::print(out, "Segment {} (text = {}) was supposed to start at {}/{}-{}.\n", k, info.Text,
+               p.desiredStart, durationText(info.VTTStartTime), durationText(info.VTTEndTime));
+    if (p.actualStart != p.desiredStart) {
+      fmt::print(out, "Segment {} delayed by {} to avoid collision\n", k,
+                 durationText(samplesToDuration(static_cast<double>(p.actualStart - p.desiredStart),
+                                                sampleRate)));
+    }
+    const base::Duration actualDuration =
+        renderedDuration(info.RenderEnd - info.RenderStart, sampleRate);
+    const base::Duration requiredDuration = info.VTTEndTime - info.VTTStartTime;
+    fmt::print(out, "So it actually went from  {} - {} ({}) instead of ({})\n", info.RenderStart,
+               info.RenderEnd, durationText(actualDuration), durationText(requiredDuration));
+    if (autoSpeed && actualDuration > requiredDuration) {
+      return base::fail(fmt::format(
+          "segment {} duration {} exceeds required duration {}; needs to be regenerated with "
+          "autospeed",
+          k, durationText(actualDuration), durationText(requiredDuration)));
+    }
+  }
+  return mix;
+}
+
+base::Result<void> writeMix(const Mix& mix, const std::string& outputPath) {
+  WavWriter writer =
+      TRY(createWav(outputPath, mix.sampleRate, mix.totalSamples, WavTarget::ThroughTemporary));
+  PCMAudio clip;
+  int64_t written = 0;
+  for (const SegmentInfo& info : mix.segments) {
+    TRY_VOID(loadPCMAudioInto(info.Path, clip));
+    clip = trimEndSilence(std::move(clip));
+    if (static_cast<int64_t>(clip.Data.size()) != info.Length) {
+      return base::fail(fmt::format("clip {} changed while mixing", info.Path));
+    }
+    TRY_VOID(appendSilence(writer, static_cast<uint64_t>(info.RenderStart - written)));
+    TRY_VOID(appendSamples(writer, clip.Data, mix.divisor));
+    written = info.RenderEnd;
+  }
+  TRY_VOID(appendSilence(writer, static_cast<uint64_t>(mix.totalSamples - written)));
+  return finishWav(writer);
+}
+
+}  // namespace dubcast

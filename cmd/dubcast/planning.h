@@ -1,0 +1,31 @@
+// Planning: one segment per cue with its text, neighbours' texts, speed and
+// the checksum that names its clip, and the dry-run report of a plan.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "cmd/dubcast/config.h"
+#include "cmd/dubcast/segment.h"
+#include "cmd/dubcast/subtitles.h"
+
+namespace dubcast {
+
+// MD5, as 32 lowercase hex digits, of text, prevText, nextText, voiceID and
+// the speed with two decimals, concatenated.
+std::string calculateChecksum(const std::string& text, const std::string& prevText,
+                              const std::string& nextText, const std::string& voiceID,
+                              double speed);
+
+// TempDir joined with the checksum and ".mp3" for the format "mp3_44100",
+// ".wav" for any other.
+std::string clipPath(const Config& config, const std::string& checksum);
+
+// A segment per cue, stopping at config.Limit when it is above 0; cues after
+// the limit still give the last planned segment its next text.
+std::vector<AudioSegment> planSegments(const Subtitles& subs, const Config& config);
+
+void printSegmentInfo(const std::vector<AudioSegment>& segments, std::ostream& out);
+
+}  // namespace dubcast

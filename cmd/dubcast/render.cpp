@@ -1,0 +1,107 @@
+#include "cmd/dubcast/render.h"
+
+#include <fmt/format.h>
+#include <fmt/ostream.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <ostream>
+
+#include "cmd/dubcast/clip_cache.h"
+#include "cmd/dubcast/mixer.h"
+#include "cmd/dubcast/planning.h"
+#include "cmd/dubcast/timeline.h"
+#include "cmd/dubcast/voices.h"
+
+namespace dubcast {
+namespace {
+
+constexpr int64_t kSampleRate = 44100;
+constexpr double kSpeedStep = 0.1;
+constexpr double kSpeedCeiling = 1.2;
+
+// The timeline reaches the latest cue end, cues beyond --limit included.
+base::Duration timelineEnd(const Subtitles& subs) {
+  base::Duration end{0};
+  for (const Cue& cue : subs) end = std::max(end, cue.EndTime);
+  return end;
+}
+
+// The mixer's request for a faster clip names the segment, counted from 1,
+// after "segment "; 0 when the text does not begin that way.
+int64_t segmentToRegenerate(const std::string& mixError) {
+  if (!mixError.contains("segment") || !mixError.contains("duration") ||
+      !mixError.contains("exceeds required duration") || !mixError.starts_with("segment ")) {
+    return 0;
+  }
+  std::string_view number = std::string_view(mixError).substr(8);
+  if (number.starts_with('+')) number.remove_prefix(1);
+  int64_t n = 0;
+  std::from_chars(number.data(), number.data() + number.size(), n);
+  return n;
+}
+
+// Raises segment k's speed one step and names its clip anew. False when
+// the speed cannot go higher (at the ceiling, or not a number).
+bool raiseSpeed(std::vector<AudioSegment>& segments, size_t k, const Config& config,
+                std::ostream& out) {
+  AudioSegment& segment = segments[k];
+  const double speed = std::min(segment.Speed + kSpeedStep, kSpeedCeiling);
+  if (std::isnan(speed) || speed == segment.Speed) return false;
+  fmt::print(out, "Segment {} needs to be regenerated with speed {:.1f}\n", k + 1, speed);
+  segment.Speed = speed;
+  const std::string& prevText = k > 0 ? segments[k - 1].Text : "";
+  const std::string& nextText = k + 1 < segments.size() ? segments[k + 1].Text : "";
+  segment.Checksum =
+      calculateChecksum(segment.Text, prevText, nextText, getVoiceID(config.DefaultVoice), speed);
+  segment.Path = clipPath(config, segment.Checksum);
+  return true;
+}
+
+std::string outputPath(const std::string& name) {
+  return name.ends_with(".wav") ? name : name + ".wav";
+}
+
+}  // namespace
+
+base::Result<void> processSegments(std::vector<AudioSegment>& segments, const Config& config,
+                                   const std::string& apiKey, const Subtitles& subs,
+                                   std::ostream& out) {
+  const base::Duration totalDuration = timelineEnd(subs);
+  // A manual padding that leaves no room is refused before any clip is made.
+  if (!config.AutoPad) TRY_VOID(outputSamples(totalDuration, config.Padding, kSampleRate));
+  for (;;) {
+    for (size_t i = 0; i < segments.size(); i++) {
+      TRY_VOID(processSegment(segments, i, config, apiKey, out));
+    }
+    base::Duration padding = config.Padding;
+    if (config.AutoPad) {
+      out << "Calculating required padding automatically...\n";
+      auto required = calculateRequiredPadding(segments, totalDuration, kSampleRate);
+      if (!required) return base::wrap("failed to calculate required padding", required.error());
+      padding = *required;
+      fmt::print(out, "Using automatically calculated padding of {}\n",
+                 base::durationText(padding));
+    }
+    out << "Mixing audio segments...\n";
+    auto mix = mixAudio(segments, totalDuration, kSampleRate, padding, config.AutoSpeed, out);
+    if (!mix) {
+      const int64_t k = config.AutoSpeed ? segmentToRegenerate(mix.error().message) - 1 : -1;
+      if (k >= 0 && k < static_cast<int64_t>(segments.size()) &&
+          raiseSpeed(segments, static_cast<size_t>(k), config, out)) {
+        TRY_VOID(processSegment(segments, static_cast<size_t>(k), config, apiKey, out));
+        continue;
+      }
+      return base::wrap("failed to mix audio", mix.error());
+    }
+    const std::string path = outputPath(config.OutputFile);
+    if (auto saved = writeMix(*mix, path); !saved) {
+      return base::wrap("failed to save output file", saved.error());
+    }
+    out << "Created mixed audio file: " << path << '\n' << std::flush;
+    return {};
+  }
+}
+
+}  // namespace dubcast

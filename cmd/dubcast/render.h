@@ -1,0 +1,22 @@
+// The render driver: puts every clip in place, pads, mixes and writes the
+// output, regenerating too-long clips faster in automatic speed mode.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "cmd/dubcast/config.h"
+#include "cmd/dubcast/segment.h"
+#include "cmd/dubcast/subtitles.h"
+#include "internal/base/error.h"
+
+namespace dubcast {
+
+// segments is changed in place when a clip is regenerated at a new speed;
+// progress goes to out.
+base::Result<void> processSegments(std::vector<AudioSegment>& segments, const Config& config,
+                                   const std::string& apiKey, const Subtitles& subs,
+                                   std::ostream& out);
+
+}  // namespace dubcast

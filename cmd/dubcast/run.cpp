@@ -1,0 +1,58 @@
+#include "cmd/dubcast/run.h"
+
+#include <ostream>
+
+#include "cmd/dubcast/environment.h"
+#include "cmd/dubcast/espeak_voice.h"
+#include "cmd/dubcast/planning.h"
+#include "cmd/dubcast/render.h"
+#include "internal/base/files.h"
+#include "internal/base/text.h"
+
+namespace dubcast {
+namespace {
+
+// The service's own clients take the key from this variable first.
+base::Result<std::string> readAPIKey(const std::string& keyFile) {
+  if (std::string key = environmentValue("ELEVENLABS_API_KEY"); !key.empty()) return key;
+  auto content = base::readFile(keyFile);
+  if (!content) return base::wrap("failed to read API key file", content.error());
+  return std::string(base::trimSpace(*content));
+}
+
+base::Result<Subtitles> readInput(Config& config) {
+  if (!config.SayText.empty()) {
+    config.AutoPad = true;
+    return buildSingleSegmentSubtitles(config.SayText);
+  }
+  if (config.TextFile.empty()) {
+    auto subs = readSubtitleFile(config.VTTFile);
+    if (!subs) return base::wrap("failed to open VTT file", subs.error());
+    return subs;
+  }
+  auto content = base::readFile(config.TextFile);
+  if (!content) return base::wrap("failed to read text file", content.error());
+  config.AutoPad = true;
+  return buildSingleSegmentSubtitles(std::string(base::trimSpace(*content)));
+}
+
+}  // namespace
+
+base::Result<void> run(Config config, std::ostream& out) {
+  if (config.S3Bucket.empty()) config.S3Bucket = environmentValue("DUBCAST_S3_BUCKET");
+  if (auto made = base::makeDirs(config.TempDir); !made) {
+    return base::wrap("failed to create temp directory", made.error());
+  }
+  std::string apiKey;  // an offline voice needs none
+  if (!isEspeakVoice(config.DefaultVoice)) apiKey = TRY(readAPIKey(config.APIKeyFile));
+  const Subtitles subs = TRY(readInput(config));
+  std::vector<AudioSegment> plan = planSegments(subs, config);
+  if (config.DryRun) {
+    printSegmentInfo(plan, out);
+    out << "Dry run completed. No audio files were generated or processed.\n";
+    return {};
+  }
+  return processSegments(plan, config, apiKey, subs, out);
+}
+
+}  // namespace dubcast

@@ -1,0 +1,172 @@
+#include "cmd/dubcast/tts_client.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+#include "internal/base/http.h"
+#include "internal/base/text.h"
+
+namespace dubcast {
+namespace {
+
+constexpr auto kTimeLimit = std::chrono::hours(1);
+constexpr const char* kPublicBaseURL = "https://api.elevenlabs.io";
+
+// A JSON string: quotes, backslashes and control characters escaped; <, >
+// and & (and the JavaScript line separators) as \u escapes so the text is
+// safe inside HTML; each invalid UTF-8 byte becomes U+FFFD.
+void appendJSONString(std::string& out, std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out += '"';
+  while (!text.empty()) {
+    const base::DecodedRune r = base::decodeRune(text);
+    text.remove_prefix(r.size);
+    switch (r.rune) {
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      default:
+        break;
+    }
+    if (r.rune < 0x20 || r.rune == '<' || r.rune == '>' || r.rune == '&') {
+      out += "\\u00";
+      out += hex[r.rune >> 4];
+      out += hex[r.rune & 15];
+    } else if (r.rune == 0x2028 || r.rune == 0x2029) {
+      out += r.rune == 0x2028 ? "\\u2028" : "\\u2029";
+    } else {
+      base::appendRune(out, r.rune);
+    }
+  }
+  out += '"';
+}
+
+// The shortest text that reads back as the same double: plain decimals in
+// [1e-6, 1e21), else exponent form with a two-digit negative exponent cut
+// to its digits ("1e-7", "1e+21").
+base::Result<void> appendJSONNumber(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    return base::fail("json: unsupported value: " + base::floatText(value));
+  }
+  char buf[64];
+  const double magnitude = std::fabs(value);
+  const bool plain = magnitude == 0 || (magnitude >= 1e-6 && magnitude < 1e21);
+  const auto end = std::to_chars(buf, buf + sizeof buf, value,
+                                 plain ? std::chars_format::fixed : std::chars_format::scientific)
+                       .ptr;
+  std::string text(buf, end);
+  if (const size_t e = text.find("e-0"); e != std::string::npos && text.size() - e == 4) {
+    text.erase(e + 2, 1);
+  }
+  out += text;
+  return {};
+}
+
+void appendMember(std::string& out, std::string_view key, std::string_view value) {
+  if (out.size() > 1) out += ',';
+  appendJSONString(out, key);
+  out += ':';
+  appendJSONString(out, value);
+}
+
+// A path segment or query value: letters, digits, '_' and '-' kept, every
+// other byte as %XX, so no name can add a path element, a query or a dot
+// segment.
+std::string escapeURLPart(std::string_view text) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : text) {
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                            (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (unreserved) {
+      out += c;
+    } else {
+      const auto b = static_cast<unsigned char>(c);
+      out += '%';
+      out += hex[b >> 4];
+      out += hex[b & 15];
+    }
+  }
+  return out;
+}
+
+bool hasControlCharacter(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+base::Result<std::string> marshalTTSRequest(const TTSRequest& req) {
+  std::string out = "{";
+  appendMember(out, "text", req.Text);
+  appendMember(out, "model_id", req.ModelID);
+  if (!req.PreviousText.empty()) appendMember(out, "previous_text", req.PreviousText);
+  if (!req.NextText.empty()) appendMember(out, "next_text", req.NextText);
+  if (req.VoiceSettings) {
+    out += ",\"voice_settings\":{";
+    if (req.VoiceSettings->Speed != 0) {
+      out += "\"speed\":";
+      TRY_VOID(appendJSONNumber(out, req.VoiceSettings->Speed));
+    }
+    out += '}';
+  }
+  if (!req.OutputFormat.empty()) appendMember(out, "output_format", req.OutputFormat);
+  out += '}';
+  return out;
+}
+
+TTSService defaultTTSService() {
+  const char* base = std::getenv("ELEVENLABS_BASE_URL");
+  return {base && *base ? base : kPublicBaseURL, kTimeLimit};
+}
+
+base::Result<std::string> textToSpeech(const std::string& apiKey, const std::string& voiceID,
+                                       const TTSRequest& req, const TTSService& service) {
+  const std::string url = service.BaseURL + "/v1/text-to-speech/" + escapeURLPart(voiceID) +
+                          "?output_format=" + escapeURLPart(req.OutputFormat);
+  auto body = marshalTTSRequest(req);
+  if (!body) return base::wrap("failed to marshal request", body.error());
+
+  base::HttpRequest request{.method = "POST",
+                            .url = url,
+                            .headers = {{"xi-api-key", apiKey},
+                                        {"Content-Type", "application/json"},
+                                        {"Accept", "audio/pcm"}},
+                            .body = std::move(*body),
+                            .timeLimit = service.TimeLimit,
+                            .keepPartialResponse = true};
+  if (hasControlCharacter(voiceID) || hasControlCharacter(req.OutputFormat)) {
+    return base::fail("failed to create HTTP request: invalid control character in URL");
+  }
+  if (auto ok = base::checkHttpRequest(request); !ok) {
+    return base::wrap("failed to create HTTP request", ok.error());
+  }
+  auto response = base::sendHttpRequest(request);
+  if (!response) return base::wrap("failed to make HTTP request", response.error());
+  if (response->status != 200) {
+    // A cut error body is reported with what arrived of it.
+    return base::fail("non-200 response: " + std::to_string(response->status) + " - " +
+                      response->body);
+  }
+  if (response->bodyError) return base::wrap("failed to read response body", *response->bodyError);
+  return std::move(response->body);
+}
+
+}  // namespace dubcast

@@ -1,0 +1,55 @@
+// WAV files at the byte level: the integer-PCM reader used for clips, and
+// the streaming 16-bit mono writer used for clips and the mixed output.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "internal/base/error.h"
+#include "internal/base/files.h"
+
+namespace dubcast {
+
+// Opens a file for readWavSamples. Error: "open <path>: <reason>".
+base::Result<int> openWav(const std::string& path);
+
+// Replaces samples by every sample of the data chunk of the open file fd
+// (channels interleaved as stored) times 2^-15, whatever the bit depth, and
+// returns the stated sample rate; fd is closed. The caller's buffer is
+// reused, so a loop over many files allocates only for a longer file.
+// Errors: "read <path>: <reason>", "PCM chunk not found" (no RIFF/WAVE data
+// chunk after a format chunk), or an unsupported format.
+base::Result<int64_t> readWavSamples(int fd, const std::string& path, std::vector<double>& samples);
+
+// A 16-bit mono WAV file being written: the header states sampleCount up
+// front, then exactly that many samples are appended.
+struct WavWriter {
+  base::PendingFile file;
+  std::vector<int16_t> block;  // samples waiting to be written
+};
+
+// Largest sample count whose data size a WAV header can state.
+constexpr uint64_t kMaxWavSamples = (uint64_t{0xFFFFFFFF} - 36) / 2;
+
+enum class WavTarget {
+  InPlace,           // path itself, created or truncated
+  ThroughTemporary,  // a temporary name renamed to path by finishWav (unless path is a device)
+};
+
+// Creates the file (mode 0666 before the umask) and writes the 44-byte
+// header. Errors: "open <path>: <reason>" or a count above kMaxWavSamples
+// (checked before the file is touched).
+base::Result<WavWriter> createWav(const std::string& path, int64_t sampleRate, uint64_t sampleCount,
+                                  WavTarget target = WavTarget::InPlace);
+
+// Appends trunc(x / divisor * 32767) for each x; a divisor of 1 leaves x as it is.
+base::Result<void> appendSamples(WavWriter& writer, std::span<const double> samples,
+                                 double divisor = 1.0);
+base::Result<void> appendSilence(WavWriter& writer, uint64_t count);
+
+// Writes what is buffered, closes the file and puts it in place.
+base::Result<void> finishWav(WavWriter& writer);
+
+}  // namespace dubcast

@@ -1,0 +1,265 @@
+// The dubbing tool's front as a user meets it: options, help, failure
+// reports, and dry runs that plan without making any clip.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/run_tool.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+using kit::testing::runTool;
+using kit::testing::ScratchDir;
+using kit::testing::ToolOptions;
+using kit::testing::ToolRun;
+
+// clang-format off
+std::string usage(const std::string& home, const std::string& tmp,
+                  const std::string& voice = "Cobalt") {
+  return "Usage:\n"
+         "  dubcast [flags]\n"
+         "\n"
+         "Flags:\n"
+         "  -a, --autopad            Automatically calculate and add sufficient padding to fit all audio segments\n"
+         "      --autospeed          Automatically speed up segments that are too long\n"
+         "  -n, --dry-run            Display segments information without processing\n"
+         "  -f, --format string      Output format for ElevenLabs API (pcm_44100 is the only one that has been tested) (default \"pcm_44100\")\n"
+         "  -h, --help               help for dubcast\n"
+         "  -k, --key-file string    File containing ElevenLabs API key (default \"" + home + "/.elevenlabs.io\")\n"
+         "  -l, --limit int          Limit number of segments to process (0 for unlimited)\n"
+         "  -o, --output string      Output audio file (default \"output.wav\")\n"
+         "  -p, --padding duration   Extra padding to add to the end of the output audio (e.g. '5s', '1m')\n"
+         "  -s, --s3-bucket string   S3 bucket for caching audio segments (defaults to DUBCAST_S3_BUCKET env var) [untested]\n"
+         "      --say string         Text to speak instead of providing a VTT file\n"
+         "  -S, --speed float        Default speed for all segments (range: 0.7-1.2) (default 1)\n"
+         "  -t, --temp-dir string    Temporary directory for audio segments (default \"" + tmp + "/dubcast-audio\")\n"
+         "      --text string        Plain text file to speak instead of providing a VTT file\n"
+         "  -d, --voice string       Voice name (Amber, Basil, Cobalt, Juniper) or ElevenLabs voice ID (env: DUBCAST_DEFAULT_VOICE) (default \"" + voice + "\")\n"
+         "  -v, --vtt string         VTT file to process\n";
+}
+// clang-format on
+
+// A home folder with a key file and a temporary folder of its own, and a
+// speech service address where nothing answers: a dry run sends nothing.
+struct DryRunTest : testing::Test {
+  ScratchDir dir;
+  std::string home = dir.file("home");
+  std::string tmp = dir.file("tmp");
+  std::string cache = tmp + "/dubcast-audio";
+
+  DryRunTest() {
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(tmp);
+    dir.write("home/.elevenlabs.io", "  secret-key \n");
+  }
+
+  ToolRun dubcast(const std::vector<std::string>& args,
+                  std::map<std::string, std::optional<std::string>> env = {}) {
+    ToolOptions options;
+    options.cwd = dir.path;
+    options.env = {{"HOME", home},
+                   {"TMPDIR", tmp},
+                   {"ELEVENLABS_API_KEY", std::nullopt},
+                   {"ELEVENLABS_BASE_URL", "http://127.0.0.1:9"},
+                   {"DUBCAST_DEFAULT_VOICE", std::nullopt},
+                   {"DUBCAST_S3_BUCKET", std::nullopt}};
+    for (auto& [name, value] : env) options.env[name] = value;
+    return runTool("dubcast", args, options);
+  }
+
+  void expectFailure(const ToolRun& run, const std::string& message,
+                     const std::string& voice = "Cobalt") {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error: " + message + "\n" + usage(home, tmp, voice) + "\n");
+    EXPECT_EQ(run.out, message + "\n");
+  }
+
+  std::string segmentReport(int number, const std::string& checksum, const std::string& start,
+                            const std::string& end, const std::string& duration,
+                            const std::string& text, const std::string& speed = "") {
+    return "Segment #" + std::to_string(number) + ":\n  Path: " + cache + "/" + checksum +
+           ".wav\n  Checksum: " + checksum + "\n  Start Time: " + start + "\n  End Time: " + end +
+           "\n  Duration: " + duration + "\n" + (speed.empty() ? "" : "  Speed: " + speed + "\n") +
+           "  Text: " + text + "\n\n";
+  }
+
+  static std::string report(int count, const std::string& segments) {
+    return "\n=== SEGMENTS INFORMATION ===\nTotal segments: " + std::to_string(count) + "\n\n" +
+           segments +
+           "=== END OF SEGMENTS INFORMATION ===\n"
+           "Dry run completed. No audio files were generated or processed.\n";
+  }
+};
+
+const char* kTalk =
+    "WEBVTT\n\n"
+    "1\n00:00:01.000 --> 00:00:02.500 align:start\nHello <b>world</b>\n\n"
+    "NOTE not spoken\n\n"
+    "00:00:03.000 --> 00:00:04.000\n<v Ann>Bye now</v>\n";
+
+TEST_F(DryRunTest, PlansAWebVTTFileAndCreatesOnlyTheCacheFolder) {
+  dir.write("talk.vtt", kTalk);
+  const ToolRun run = dubcast({"--dry-run", "-o", "out.wav", "--vtt", "talk.vtt"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, report(2, segmentReport(1, "ced7acf24d99d0a374299ff338aba357", "1s", "2.5s",
+                                             "1.5s", "Hello world") +
+                                   segmentReport(2, "f7b687f98bdbabbd3d2749051b7cce81", "3s", "4s",
+                                                 "1s", "Bye now")));
+  EXPECT_TRUE(std::filesystem::is_directory(cache));
+  EXPECT_TRUE(std::filesystem::is_empty(cache));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.wav")));
+}
+
+TEST_F(DryRunTest, OptionsShapeThePlan) {
+  dir.write("talk.vtt", kTalk);
+  dir.write("five.VTT",
+            "WEBVTT\n\n00:01.000 --> 00:02.000\nA\n\n00:03.000 --> 00:04.000\nB\n\n"
+            "00:05.000 --> 00:06.000\nC\n\n00:07.000 --> 00:08.000\nD\n\n"
+            "00:09.000 --> 01:00.000\nE\n");
+  dir.write("talk.srt",
+            "1\r\n00:00:01,000 --> 00:00:02,000\r\nFirst <i>line</i>\r\nsecond\r\n\r\n"
+            "2\r\n00:01:00,000 --> 00:01:01,500\r\nNext\r\n");
+  dir.write("speech.txt", "\n  Line one\nLine two  \n\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string segments;
+    int count;
+    std::map<std::string, std::optional<std::string>> env;
+  };
+  const Case cases[] = {
+      {"speed, long and short, last value wins",
+       {"-n", "-o", "x", "-vtalk.vtt", "-S", "2", "--speed=1.1", "-l", "1"},
+       segmentReport(1, "bf87efb5482af0eba16bf7bf45708f6e", "1s", "2.5s", "1.5s", "Hello world",
+                     "1.10"),
+       1,
+       {}},
+      {"limit keeps the next cue as neighbour text",
+       {"-n", "-o", "x", "--vtt=five.VTT", "-l", "2"},
+       segmentReport(1, "2a5c6955d6fa262fab2fc9d8088436eb", "1s", "2s", "1s", "A") +
+           segmentReport(2, "e46b2028c324c52bf92a7a00ad429dfe", "3s", "4s", "1s", "B"),
+       2,
+       {}},
+      {"an SRT file",
+       {"-n", "-o", "x", "--vtt", "talk.srt"},
+       segmentReport(1, "59c19cdc998415cf9a1520985e21df8e", "1s", "2s", "1s", "First line second") +
+           segmentReport(2, "cce4ca54da82da958f2d333ccfa24daf", "1m0s", "1m1.5s", "1.5s", "Next"),
+       2,
+       {}},
+      {"one text, trimmed",
+       {"-n", "-o", "x", "--say", "  Hi  "},
+       segmentReport(1, "21c12b99886e1708080164d4bf34d609", "0s", "100ms", "100ms", "Hi"),
+       1,
+       {}},
+      {"a text file stays one cue",
+       {"-an", "-o", "x", "--text", "speech.txt"},
+       segmentReport(1, "f3fd00b47d492a3e03457f99abafd8a4", "0s", "100ms", "100ms",
+                     "Line one\nLine two"),
+       1,
+       {}},
+      {"the default voice from the environment",
+       {"-n", "-o", "x", "--say", "Hi"},
+       segmentReport(1, "35a2d80adeb88065b838f8509e6cc62e", "0s", "100ms", "100ms", "Hi"),
+       1,
+       {{"DUBCAST_DEFAULT_VOICE", "Basil"}}},
+      {"a voice that is not a table name is an ID",
+       {"-n", "-o", "x", "--say", "Hi", "-d", "cobalt"},
+       segmentReport(1, "128a22969ac66ba113616bc52c05184a", "0s", "100ms", "100ms", "Hi"),
+       1,
+       {}},
+      {"the key from the environment, no key file needed",
+       {"-n", "-o", "x", "--say", "Hi", "-k", "missing"},
+       segmentReport(1, "21c12b99886e1708080164d4bf34d609", "0s", "100ms", "100ms", "Hi"),
+       1,
+       {{"ELEVENLABS_API_KEY", "k"}}},
+      {"a file without WEBVTT has no cues", {"-n", "-o", "x", "-v", "speech.txt.vtt"}, "", 0, {}},
+  };
+  dir.write("speech.txt.vtt", "00:01.000 --> 00:02.000\nnot a cue\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRun run = dubcast(c.args, c.env);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, report(c.count, c.segments));
+  }
+}
+
+TEST_F(DryRunTest, HelpShowsTheComputedDefaults) {
+  const ToolRun help = dubcast({"--limit", "3", "-h"}, {{"DUBCAST_DEFAULT_VOICE", "Basil"}});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out,
+            "Convert VTT subtitles to speech using ElevenLabs\n\n" + usage(home, tmp, "Basil"));
+  EXPECT_EQ(help.err, "");
+  EXPECT_FALSE(std::filesystem::exists(cache));
+
+  const ToolRun empty = dubcast({"--help"}, {{"DUBCAST_DEFAULT_VOICE", ""}});
+  EXPECT_EQ(empty.out, "Convert VTT subtitles to speech using ElevenLabs\n\n" + usage(home, tmp));
+}
+
+TEST_F(DryRunTest, ReportsOptionErrorsWithTheUsage) {
+  dir.write("talk.vtt", kTalk);
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, "required flag(s) \"output\" not set"},
+      {{"--vtt", "talk.vtt"}, "required flag(s) \"output\" not set"},
+      {{"-o", "out.wav"}, "one of --vtt, --say, or --text must be provided"},
+      {{"-o", "out.wav", "talk.vtt"}, "one of --vtt, --say, or --text must be provided"},
+      {{"-o", "out.wav", "--say", ""}, "one of --vtt, --say, or --text must be provided"},
+      {{"-o", "out.wav", "--vtt", "talk.vtt", "--say", "hi"},
+       "only one of --vtt, --say, or --text may be provided"},
+      {{"-h", "--limit", "x"}, "invalid argument \"x\" for \"-l, --limit\" flag: not an integer"},
+      {{"-o", "x", "--padding", "5"},
+       "invalid argument \"5\" for \"-p, --padding\" flag: time: missing unit in duration \"5\""},
+      {{"-o", "x", "--autopad=maybe"},
+       "invalid argument \"maybe\" for \"-a, --autopad\" flag: not a boolean (use true or false)"},
+      {{"-o", "x", "--autospeed=2"},
+       "invalid argument \"2\" for \"--autospeed\" flag: not a boolean (use true or false)"},
+      {{"--colour"}, "unknown flag: --colour"},
+      {{"-anx"}, "unknown shorthand flag: 'x' in -anx"},
+      {{"-o"}, "flag needs an argument: 'o' in -o"},
+      {{"--output"}, "flag needs an argument: --output"},
+      {{"---o"}, "bad flag syntax: ---o"},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    expectFailure(dubcast(args), message);
+  }
+  EXPECT_FALSE(std::filesystem::exists(cache));
+}
+
+TEST_F(DryRunTest, ReportsRunFailuresTwice) {
+  dir.write("talk.vtt", kTalk);
+  dir.write("talk.txt", "not subtitles");
+  dir.write("blocker", "a file where the cache folder should go");
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"-n", "-o", "x", "-v", "talk.vtt", "-k", "none"},
+       "failed to read API key file: open none: no such file or directory"},
+      {{"-n", "-o", "x", "-v", "missing.vtt"},
+       "failed to open VTT file: open missing.vtt: no such file or directory"},
+      {{"-n", "-o", "x", "-v", "talk.txt"},
+       "failed to open VTT file: talk.txt: unsupported subtitle file extension \".txt\" (use .vtt "
+       "or .srt)"},
+      {{"-n", "-o", "x", "--text", "missing.txt"},
+       "failed to read text file: open missing.txt: no such file or directory"},
+      {{"-n", "-o", "x", "-v", "talk.vtt", "-t", "blocker/cache"},
+       "failed to create temp directory: mkdir blocker: not a directory"},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    expectFailure(dubcast(args), message);
+  }
+}
+
+TEST_F(DryRunTest, BadSubtitlesFailClearly) {
+  dir.write("late.vtt", "WEBVTT\n\n00:00:05.000 --> 00:00:04.000\nx\n");
+  expectFailure(dubcast({"-n", "-o", "x", "-v", "late.vtt"}),
+                "failed to open VTT file: late.vtt: line 3: cue ends before it starts: "
+                "\"00:00:05.000 --> 00:00:04.000\"");
+  std::string noise(100000, '\0');
+  for (size_t i = 0; i < noise.size(); i++) noise[i] = static_cast<char>(i * 7919 % 251);
+  dir.write("noise.srt", noise);
+  const ToolRun run = dubcast({"-n", "-o", "x", "-v", "noise.srt"});
+  EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status;
+}
+
+}  // namespace
