@@ -27,7 +27,8 @@ int collectSamples(short* wav, int count, espeak_EVENT* events) {
 // sample rate is what it reports then.
 base::Result<int> startEspeak() {
   static const int rate = [] {
-    const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+    const int r =
+        espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
     if (r > 0) espeak_SetSynthCallback(collectSamples);
     return r;
   }();
@@ -39,7 +40,8 @@ base::Result<std::vector<float>> resample(const std::vector<short>& samples, int
   std::vector<float> in(samples.size());
   src_short_to_float_array(samples.data(), in.data(), static_cast<int>(samples.size()));
   const double ratio = static_cast<double>(kOutputRate) / fromRate;
-  std::vector<float> out(static_cast<size_t>(std::ceil(static_cast<double>(in.size()) * ratio)) + 64);
+  std::vector<float> out(static_cast<size_t>(std::ceil(static_cast<double>(in.size()) * ratio)) +
+                         64);
   SRC_DATA data{};
   data.data_in = in.data();
   data.input_frames = static_cast<long>(in.size());
@@ -67,8 +69,8 @@ base::Result<std::string> espeakSpeech(std::string_view voice, const std::string
   if (name.empty() || espeak_SetVoiceByName(name.c_str()) != EE_OK) {
     return base::fail("unknown espeak voice " + base::quote(name));
   }
-  const double wordsPerMinute = std::clamp(espeakRATE_NORMAL * speed, double{espeakRATE_MINIMUM},
-                                           double{espeakRATE_MAXIMUM});
+  const double wordsPerMinute =
+      std::clamp(espeakRATE_NORMAL * speed, double{espeakRATE_MINIMUM}, double{espeakRATE_MAXIMUM});
   espeak_SetParameter(espeakRATE, static_cast<int>(std::lround(wordsPerMinute)), 0);
 
   std::vector<short> samples;

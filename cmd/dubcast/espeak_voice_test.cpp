@@ -12,7 +12,8 @@ namespace {
 double loudness(const std::string& raw) {
   double sum = 0;
   for (size_t i = 0; i + 1 < raw.size(); i += 2) {
-    const auto s = static_cast<int16_t>(static_cast<uint8_t>(raw[i]) | (static_cast<uint8_t>(raw[i + 1]) << 8));
+    const auto s = static_cast<int16_t>(static_cast<uint8_t>(raw[i]) |
+                                        (static_cast<uint8_t>(raw[i + 1]) << 8));
     sum += std::abs(s);
   }
   return raw.empty() ? 0 : sum / static_cast<double>(raw.size() / 2);

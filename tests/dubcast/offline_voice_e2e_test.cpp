@@ -1,0 +1,169 @@
+// Whole dubbing runs with the offline espeak voice: no key, no network, the
+// same cache, padding and speed-up path as the service's clips.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+
+#include "tests/support/run_tool.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+using kit::testing::runTool;
+using kit::testing::ScratchDir;
+using kit::testing::ToolOptions;
+using kit::testing::ToolRun;
+
+uint32_t le32(const std::string& b, size_t at) {
+  return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
+         static_cast<uint8_t>(b[at + 2]) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+}
+
+struct Wav {
+  uint32_t rate = 0;
+  uint16_t channels = 0, bits = 0;
+  std::vector<int16_t> samples;
+};
+
+// The kit's own WAV layout: a 44-byte header, then the samples.
+Wav readWav(const std::string& bytes) {
+  Wav w;
+  EXPECT_GE(bytes.size(), 44u);
+  if (bytes.size() < 44) return w;
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(bytes.substr(36, 4), "data");
+  w.channels = static_cast<uint16_t>(le32(bytes, 22) & 0xFFFF);
+  w.rate = le32(bytes, 24);
+  w.bits = static_cast<uint16_t>(le32(bytes, 34) & 0xFFFF);
+  EXPECT_EQ(le32(bytes, 40), bytes.size() - 44);
+  for (size_t i = 44; i + 1 < bytes.size(); i += 2) {
+    w.samples.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
+                                             static_cast<uint8_t>(bytes[i + 1]) << 8));
+  }
+  return w;
+}
+
+// Root mean square of the samples in [from, to) seconds.
+double rms(const Wav& w, double from, double to) {
+  const auto a = static_cast<size_t>(from * w.rate);
+  const auto b = std::min(w.samples.size(), static_cast<size_t>(to * w.rate));
+  double sum = 0;
+  for (size_t i = a; i < b; i++) sum += static_cast<double>(w.samples[i]) * w.samples[i];
+  return b > a ? std::sqrt(sum / static_cast<double>(b - a)) : 0;
+}
+
+// No key file in reach, no key in the environment, and a service address
+// where nothing listens: any attempt to use the service would fail the run.
+ToolOptions offline(const ScratchDir& dir) {
+  return {.cwd = dir.path,
+          .env = {{"HOME", dir.path},
+                  {"ELEVENLABS_API_KEY", std::nullopt},
+                  {"DUBCAST_S3_BUCKET", std::nullopt},
+                  {"ELEVENLABS_BASE_URL", "http://127.0.0.1:9"}}};
+}
+
+// The clip paths of the "Created segment k: <path>" lines, in order.
+std::vector<std::string> createdClips(const std::string& out) {
+  const std::string marker = "Created segment ";
+  std::vector<std::string> paths;
+  for (size_t at = out.find(marker); at != std::string::npos; at = out.find(marker, at + 1)) {
+    const size_t from = out.find(": ", at) + 2;
+    paths.push_back(out.substr(from, out.find('\n', from) - from));
+  }
+  return paths;
+}
+
+TEST(OfflineVoice, SpeaksEachCueAtItsPlaceWithoutKeyOrNetwork) {
+  ScratchDir dir;
+  dir.write("talk.vtt",
+            "WEBVTT\n\n00:00:00.500 --> 00:00:04.000\nHello there.\n\n"
+            "00:00:05.000 --> 00:00:08.000\nGood morning.\n\n"
+            "00:00:09.000 --> 00:00:12.000\nThank you.\n");
+  const ToolRun run = runTool(
+      "dubcast", {"--vtt", "talk.vtt", "--voice", "espeak:en", "-t", "clips", "-o", "out.wav"},
+      offline(dir));
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("in pcm_44100 format using voice espeak:en... Hello there.\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(createdClips(run.out).size(), 3u);
+
+  const Wav wav = readWav(dir.read("out.wav"));
+  EXPECT_EQ(wav.rate, 44100u);
+  EXPECT_EQ(wav.channels, 1);
+  EXPECT_EQ(wav.bits, 16);
+  EXPECT_EQ(wav.samples.size(), 12u * 44100);  // the last cue's end, no padding
+  for (double start : {0.5, 5.0, 9.0}) {
+    SCOPED_TRACE(start);
+    EXPECT_LT(rms(wav, start - 0.4, start), 1.0) << "silence before the cue";
+    EXPECT_GT(rms(wav, start, start + 0.8), 300.0) << "speech inside the cue";
+  }
+
+  const ToolRun again = runTool(
+      "dubcast", {"--vtt", "talk.vtt", "--voice", "espeak:en", "-t", "clips", "-o", "again"},
+      offline(dir));
+  ASSERT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_EQ(again.out.find("Generating audio"), std::string::npos) << again.out;
+  for (int k = 1; k <= 3; k++) {
+    EXPECT_NE(again.out.find("Segment " + std::to_string(k) + "/3 found in local cache: "),
+              std::string::npos);
+  }
+  EXPECT_EQ(dir.read("again.wav"), dir.read("out.wav"));
+}
+
+TEST(OfflineVoice, DubsTheBundledExampleWithAutomaticPadding) {
+  ScratchDir dir;
+  const ToolRun run = runTool("dubcast",
+                              {"--vtt", kit::testing::sourcePath("examples/talk.vtt"), "--voice",
+                               "espeak:en", "--autopad", "-t", "clips", "-o", "talk.wav"},
+                              offline(dir));
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const Wav wav = readWav(dir.read("talk.wav"));
+  EXPECT_EQ(wav.rate, 44100u);
+  EXPECT_GE(wav.samples.size(), 52u * 44100) << "at least up to the last cue's end";
+  EXPECT_GT(rms(wav, 0, 3), 300.0);
+}
+
+TEST(OfflineVoice, AutospeedSpeaksFasterUntilTheLimit) {
+  ScratchDir dir;
+  dir.write("tight.vtt",
+            "WEBVTT\n\n00:00:00.000 --> 00:00:01.000\n"
+            "This sentence is much too long to be spoken in a single second.\n\n"
+            "00:00:01.000 --> 00:00:02.000\nNext.\n");
+  const ToolRun run = runTool("dubcast",
+                              {"--vtt", "tight.vtt", "--voice", "espeak:en", "--autospeed",
+                               "--padding", "10s", "-t", "clips", "-o", "out.wav"},
+                              offline(dir));
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("Segment 1 needs to be regenerated with speed 1.1\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("Segment 1 needs to be regenerated with speed 1.2\n"), std::string::npos)
+      << run.out;
+  EXPECT_TRUE(run.out.ends_with("; needs to be regenerated with autospeed\n")) << run.out;
+  const std::vector<std::string> clips = createdClips(run.out);
+  ASSERT_EQ(clips.size(), 4u)
+      << run.out;  // segment 1 at 1.0, segment 2, then segment 1 at 1.1 and 1.2
+  const size_t at10 = readWav(dir.read(clips[0])).samples.size();
+  const size_t at11 = readWav(dir.read(clips[2])).samples.size();
+  const size_t at12 = readWav(dir.read(clips[3])).samples.size();
+  EXPECT_LT(at11, at10);
+  EXPECT_LT(at12, at11);
+}
+
+TEST(OfflineVoice, AnUnknownVoiceFailsTheSegment) {
+  ScratchDir dir;
+  const ToolRun run = runTool(
+      "dubcast", {"--say", "Hello", "--voice", "espeak:xx-nowhere", "-t", "clips", "-o", "o.wav"},
+      offline(dir));
+  EXPECT_EQ(run.status, 1);
+  const std::string message =
+      "failed to generate audio for segment 1: unknown espeak voice \"xx-nowhere\"\n";
+  EXPECT_TRUE(run.out.ends_with(message)) << run.out;
+  EXPECT_NE(run.err.find("Error: " + message), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("o.wav")));
+}
+
+}  // namespace
