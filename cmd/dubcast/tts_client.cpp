@@ -86,23 +86,7 @@ void appendMember(std::string& out, std::string_view key, std::string_view value
 // A path segment or query value: letters, digits, '_' and '-' kept, every
 // other byte as %XX, so no name can add a path element, a query or a dot
 // segment.
-std::string escapeURLPart(std::string_view text) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : text) {
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                            (c >= '0' && c <= '9') || c == '-' || c == '_';
-    if (unreserved) {
-      out += c;
-    } else {
-      const auto b = static_cast<unsigned char>(c);
-      out += '%';
-      out += hex[b >> 4];
-      out += hex[b & 15];
-    }
-  }
-  return out;
-}
+std::string escapeURLPart(std::string_view text) { return base::percentEncode(text, "-_"); }
 
 bool hasControlCharacter(std::string_view text) {
   for (const char c : text) {

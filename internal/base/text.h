@@ -26,6 +26,10 @@ DecodedRune decodeRune(std::string_view s);
 // Appends the UTF-8 encoding of rune.
 void appendRune(std::string& out, char32_t rune);
 
+// Every byte as %XX (upper-case hex) except ASCII letters, digits and the
+// bytes listed in keep.
+std::string percentEncode(std::string_view text, std::string_view keep);
+
 // Unicode white space: tab, line feed, vertical tab, form feed, carriage
 // return, space, U+0085, U+00A0 and the separators of the Z categories.
 bool isSpaceRune(char32_t rune);

@@ -21,7 +21,8 @@ TEST(Quote, EscapesWhatCannotBeShownAndKeepsPrintableUnicode) {
       {std::string("nul\0x", 5), R"("nul\x00x")"},
       {"\x1b[0m", R"("\x1b[0m")"},
       {"\x7f", R"("\x7f")"},
-      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xa4", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xa4\""},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xa4",
+       "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xa4\""},
       {"bad\xff", R"("bad\xff")"},
       {"\xc3", R"("\xc3")"},
       {"\xed\xa0\x80", R"("\xed\xa0\x80")"},  // a surrogate is not valid UTF-8
@@ -69,8 +70,8 @@ TEST(Utf8, DecodesValidSequencesAndRejectsInvalidOnes) {
   EXPECT_EQ(decodeRune("\xc3\xa9").rune, U'\u00e9');
   EXPECT_EQ(decodeRune("\xc3\xa9").size, 2u);
   EXPECT_EQ(decodeRune("\xf0\x9f\x8e\xa4").rune, U'\U0001F3A4');
-  for (std::string_view bad : {"\x80", "\xc0\x80", "\xe0\x80\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80",
-                               "\xe2\x82", "\xff"}) {
+  for (std::string_view bad : {"\x80", "\xc0\x80", "\xe0\x80\x80", "\xed\xa0\x80",
+                               "\xf4\x90\x80\x80", "\xe2\x82", "\xff"}) {
     SCOPED_TRACE(quote(bad));
     const DecodedRune d = decodeRune(bad);
     EXPECT_EQ(d.rune, 0xFFFDu);
@@ -79,6 +80,12 @@ TEST(Utf8, DecodesValidSequencesAndRejectsInvalidOnes) {
   std::string out;
   for (char32_t r : {U'a', U'\u00e9', U'\u20ac', U'\U0001F3A4'}) appendRune(out, r);
   EXPECT_EQ(out, "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xa4");
+}
+
+TEST(PercentEncode, KeepsLettersDigitsAndTheListedBytes) {
+  EXPECT_EQ(percentEncode("a b/c$d+\xc3\xa9~", ""), "a%20b%2Fc%24d%2B%C3%A9%7E");
+  EXPECT_EQ(percentEncode("a b/c~d.e", "-._~/"), "a%20b/c~d.e");
+  EXPECT_EQ(percentEncode(std::string("\0..", 3), "-_"), "%00%2E%2E");
 }
 
 TEST(TrimSpace, RemovesUnicodeWhiteSpaceAtBothEnds) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "internal/base/text.h"
 #include "internal/s3/digest.h"
 
 namespace s3 {
@@ -45,22 +46,7 @@ std::string scope(std::string_view amzDateText, std::string_view region) {
 }  // namespace
 
 std::string uriEncode(std::string_view text, bool keepSlash) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-    if (unreserved || (keepSlash && c == '/')) {
-      out += c;
-    } else {
-      const auto b = static_cast<unsigned char>(c);
-      out += '%';
-      out += digits[b >> 4];
-      out += digits[b & 15];
-    }
-  }
-  return out;
+  return base::percentEncode(text, keepSlash ? "-._~/" : "-._~");
 }
 
 std::string canonicalQueryString(std::vector<std::pair<std::string, std::string>> params) {
