@@ -84,7 +84,8 @@ void appendStamp(std::string& out, int hours, int minutes, int seconds, int fram
   appendTwoDigits(out, seconds);
   const int millis = frame % 25 * 40;
   const char tail[4] = {'.', static_cast<char>('0' + millis / 100),
-                        static_cast<char>('0' + millis / 10 % 10), static_cast<char>('0' + millis % 10)};
+                        static_cast<char>('0' + millis / 10 % 10),
+                        static_cast<char>('0' + millis % 10)};
   out.append(tail, 4);
 }
 
@@ -98,7 +99,8 @@ void appendMatchedStamp(std::string& out, std::string_view stamp) {
     out.append(p, 8);
     const int millis = frame * 40;
     const char tail[4] = {'.', static_cast<char>('0' + millis / 100),
-                          static_cast<char>('0' + millis / 10 % 10), static_cast<char>('0' + millis % 10)};
+                          static_cast<char>('0' + millis / 10 % 10),
+                          static_cast<char>('0' + millis % 10)};
     out.append(tail, 4);
     return;
   }
@@ -146,8 +148,8 @@ void convertToVTT(std::string_view content, const std::function<void(std::string
   size_t from = 0;
   while (from < content.size()) {
     const void* nl = std::memchr(content.data() + from, '\n', content.size() - from);
-    const size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - content.data())
-                          : content.size();
+    const size_t end =
+        nl ? static_cast<size_t>(static_cast<const char*>(nl) - content.data()) : content.size();
     std::string_view line = content.substr(from, end - from);
     from = end + 1;
     if (nl && !line.empty() && line.back() == '\r') line.remove_suffix(1);

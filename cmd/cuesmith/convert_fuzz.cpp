@@ -6,8 +6,8 @@
 #include "cmd/cuesmith/convert.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string out = cuesmith::convertToVTT(
-      std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string out =
+      cuesmith::convertToVTT(std::string_view(reinterpret_cast<const char*>(data), size));
   if (out.compare(0, 8, "WEBVTT\n\n") != 0) __builtin_trap();
   return 0;
 }

@@ -103,8 +103,8 @@ TEST(ParseDuration, RejectsMalformedText) {
 }
 
 TEST(Duration, TextReadsBackAsTheSameValue) {
-  for (int64_t n : {int64_t{1}, int64_t{999'999}, int64_t{1'234'567'891}, int64_t{-86'400'000'000'000},
-                    std::numeric_limits<int64_t>::max()}) {
+  for (int64_t n : {int64_t{1}, int64_t{999'999}, int64_t{1'234'567'891},
+                    int64_t{-86'400'000'000'000}, std::numeric_limits<int64_t>::max()}) {
     SCOPED_TRACE(n);
     const std::string text = durationText(Duration{n});
     const auto back = parseDuration(text);

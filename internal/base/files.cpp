@@ -28,7 +28,7 @@ mode_t currentUmask() {
 }  // namespace
 
 Result<void> makeDirs(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return {};
     return osError("mkdir", path, ENOTDIR);
@@ -52,7 +52,7 @@ Result<std::string> readFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return osError("open", path, errno);
   std::string data;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
   char buf[1 << 16];
   for (;;) {
@@ -91,7 +91,7 @@ Result<void> writeFile(const std::string& path, std::string_view data, mode_t mo
 }
 
 bool pathExists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
 
@@ -109,7 +109,8 @@ PendingFile::~PendingFile() {
 
 Result<void> PendingFile::commit() {
   const int closing = std::exchange(fd, -1);
-  if (::close(closing) != 0) return osError("close", tempPath.empty() ? finalPath : tempPath, errno);
+  if (::close(closing) != 0)
+    return osError("close", tempPath.empty() ? finalPath : tempPath, errno);
   if (tempPath.empty()) return {};  // written in place
   if (::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
     return osError("rename", tempPath + " " + finalPath, errno);
@@ -136,7 +137,7 @@ Result<void> replaceFile(const std::string& path, std::string_view data, mode_t 
 }
 
 Result<PendingFile> createOutputFile(const std::string& path, mode_t mode) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return createPendingFile(path, mode);
   PendingFile file;
   file.finalPath = path;
@@ -165,7 +166,7 @@ MappedFile::~MappedFile() {
 Result<MappedFile> mapFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return osError("open", path, errno);
-  struct stat st{};
+  struct stat st {};
   MappedFile file;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     if (st.st_size > 0) {

@@ -13,7 +13,7 @@ namespace {
 using kit::testing::ScratchDir;
 
 mode_t modeOf(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
   return st.st_mode & 0777;
 }
@@ -85,7 +85,8 @@ TEST(Files, ReplaceFileLeavesTheOldContentOnFailure) {
   EXPECT_EQ(readFile(path).value(), "new");
   const auto bad = replaceFile(dir.file("missing/out.vtt"), "x");
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().message, "open " + dir.file("missing/out.vtt") + ": no such file or directory");
+  EXPECT_EQ(bad.error().message,
+            "open " + dir.file("missing/out.vtt") + ": no such file or directory");
 }
 
 TEST(Files, OutputToADeviceIsWrittenInPlace) {

@@ -1,9 +1,9 @@
 #include "internal/base/flags.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <ostream>
 
@@ -19,11 +19,16 @@ void add(FlagSet& set, std::string name, FlagKind kind, void* target, std::strin
 
 const char* valueWord(FlagKind kind) {
   switch (kind) {
-    case FlagKind::String: return "string";
-    case FlagKind::Int: return "int";
-    case FlagKind::Float: return "float";
-    case FlagKind::DurationValue: return "duration";
-    case FlagKind::Bool: return "";
+    case FlagKind::String:
+      return "string";
+    case FlagKind::Int:
+      return "int";
+    case FlagKind::Float:
+      return "float";
+    case FlagKind::DurationValue:
+      return "duration";
+    case FlagKind::Bool:
+      return "";
   }
   return "";
 }
@@ -59,8 +64,7 @@ bool underscoresOk(std::string_view s) {
   }
   for (; i < s.size(); i++) {
     const char c = s[i];
-    const bool digit = (c >= '0' && c <= '9') ||
-                       (hex && ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'));
+    const bool digit = (c >= '0' && c <= '9') || (hex && ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'));
     if (digit) {
       last = '0';
     } else if (c == '_') {
@@ -84,10 +88,20 @@ ValueError parseInt(std::string_view s, int64_t& out) {
   bool prefixed = false;
   if (s.size() >= 2 && s[0] == '0') {
     switch (s[1]) {
-      case 'x': case 'X': base = 16, prefixed = true; break;
-      case 'o': case 'O': base = 8, prefixed = true; break;
-      case 'b': case 'B': base = 2, prefixed = true; break;
-      default: base = 8;
+      case 'x':
+      case 'X':
+        base = 16, prefixed = true;
+        break;
+      case 'o':
+      case 'O':
+        base = 8, prefixed = true;
+        break;
+      case 'b':
+      case 'B':
+        base = 2, prefixed = true;
+        break;
+      default:
+        base = 8;
     }
   }
   const bool withUnderscores = s.find('_') != std::string_view::npos;
@@ -253,7 +267,8 @@ FlagParse parseFlags(FlagSet& set, const std::vector<std::string>& args, std::os
       }
     }
     std::string name = arg.substr(dashes);
-    if (name.empty() || name[0] == '-' || name[0] == '=') return failWith("bad flag syntax: " + arg);
+    if (name.empty() || name[0] == '-' || name[0] == '=')
+      return failWith("bad flag syntax: " + arg);
     i++;
     std::optional<std::string> value;
     if (const size_t eq = name.find('='); eq != std::string::npos) {

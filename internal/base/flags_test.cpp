@@ -41,9 +41,10 @@ constexpr const char* kUsage =
 TEST(Flags, AcceptsEveryOptionSyntax) {
   Options o;
   std::ostringstream err;
-  const FlagParse p = parseFlags(
-      o.set, {"-input", "a.wav", "--count=0x1F", "-ratio", "1e-3", "--max", "1m30s", "-progress", "rest", "-x"},
-      err);
+  const FlagParse p = parseFlags(o.set,
+                                 {"-input", "a.wav", "--count=0x1F", "-ratio", "1e-3", "--max",
+                                  "1m30s", "-progress", "rest", "-x"},
+                                 err);
   EXPECT_FALSE(p.exitStatus);
   EXPECT_EQ(err.str(), "");
   EXPECT_EQ(o.input, "a.wav");
@@ -84,11 +85,18 @@ TEST(Flags, ReadsNumbersWithBasePrefixesAndSwitchValues) {
     int64_t count;
     bool progress;
   } cases[] = {
-      {"-count=017", 15, false},       {"-count=0o17", 15, false},   {"-count=0b101", 5, false},
-      {"-count=-0x10", -16, false},    {"-count=+7", 7, false},      {"-count=0x_1_F", 31, false},
+      {"-count=017", 15, false},
+      {"-count=0o17", 15, false},
+      {"-count=0b101", 5, false},
+      {"-count=-0x10", -16, false},
+      {"-count=+7", 7, false},
+      {"-count=0x_1_F", 31, false},
       {"-count=9223372036854775807", 9223372036854775807, false},
-      {"-progress=t", 3, true},        {"-progress=TRUE", 3, true},  {"-progress=1", 3, true},
-      {"-progress=False", 3, false},   {"-progress=0", 3, false},
+      {"-progress=t", 3, true},
+      {"-progress=TRUE", 3, true},
+      {"-progress=1", 3, true},
+      {"-progress=False", 3, false},
+      {"-progress=0", 3, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arg);

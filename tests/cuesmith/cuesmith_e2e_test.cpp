@@ -22,7 +22,8 @@ TEST(Cuesmith, ConvertsATranscriptAndReportsSuccess) {
   dir.write("talk.txt",
             "Talk transcript\r\n\r\n00:00:01:12 - 00:00:03:00\r\n  Hello\r\n\r\nworld \r\n"
             "[00:00:04:00 - 00:00:06:24] Bob:\r\nSecond & last");
-  const auto run = runTool("cuesmith", {"-input", "talk.txt", "--output=talk.vtt"}, {.cwd = dir.path});
+  const auto run =
+      runTool("cuesmith", {"-input", "talk.txt", "--output=talk.vtt"}, {.cwd = dir.path});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "Successfully converted talk.txt to talk.vtt\n");
   EXPECT_EQ(run.err, "");
@@ -41,8 +42,10 @@ TEST(Cuesmith, OverwritesAnExistingOutputWhole) {
 }
 
 TEST(Cuesmith, MissingOptionsPrintTheShortUsageAndTheOptionList) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"-input", "a.txt"}, {"-output=b.vtt"}, {"-input=", "-output=b"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                               {"-input", "a.txt"},
+                                               {"-output=b.vtt"},
+                                               {"-input=", "-output=b"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
     const auto run = runTool("cuesmith", args);
     EXPECT_EQ(run.status, 1);
@@ -76,7 +79,8 @@ TEST(Cuesmith, OptionErrorsAndHelpComeFromTheOptionParser) {
 TEST(Cuesmith, ReportsUnreadableInputAndUnwritableOutputOnStandardOutput) {
   ScratchDir dir;
   dir.write("in.txt", "00:00:01:00 - 00:00:02:00\nA\n");
-  auto run = runTool("cuesmith", {"-input", "missing.txt", "-output", "out.vtt"}, {.cwd = dir.path});
+  auto run =
+      runTool("cuesmith", {"-input", "missing.txt", "-output", "out.vtt"}, {.cwd = dir.path});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Error reading input file: open missing.txt: no such file or directory\n");
   EXPECT_EQ(run.err, "");
@@ -84,15 +88,16 @@ TEST(Cuesmith, ReportsUnreadableInputAndUnwritableOutputOnStandardOutput) {
 
   run = runTool("cuesmith", {"-input", "in.txt", "-output", "no/such/out.vtt"}, {.cwd = dir.path});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "Error writing output file: open no/such/out.vtt: no such file or directory\n");
+  EXPECT_EQ(run.out,
+            "Error writing output file: open no/such/out.vtt: no such file or directory\n");
   EXPECT_EQ(run.err, "");
 }
 
 TEST(Cuesmith, ArgumentsAfterTheFirstNonOptionAreIgnored) {
   ScratchDir dir;
   dir.write("in.txt", "");
-  const auto run =
-      runTool("cuesmith", {"-input", "in.txt", "-output", "out.vtt", "extra", "-bogus"}, {.cwd = dir.path});
+  const auto run = runTool(
+      "cuesmith", {"-input", "in.txt", "-output", "out.vtt", "extra", "-bogus"}, {.cwd = dir.path});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(dir.read("out.vtt"), "WEBVTT\n\n");
 }
