@@ -171,7 +171,7 @@ Result<MappedFile> mapFile(const std::string& path) {
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     if (st.st_size > 0) {
       const auto size = static_cast<size_t>(st.st_size);
-      void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+      void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
       const int e = errno;
       ::close(fd);
       if (p == MAP_FAILED) return osError("read", path, e);
