@@ -12,6 +12,9 @@ if(KIT_SANITIZE)
     -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(kit_options INTERFACE -fsanitize=address,undefined)
 endif()
+# The fuzz preset builds with clang 16, which implements everything
+# std::expected needs from libstdc++ 12 but still reports an older
+# __cpp_concepts; the preset raises the macro so <expected> is usable.
 if(KIT_FUZZ)
   target_compile_options(kit_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
   target_link_options(kit_options INTERFACE -fsanitize=address,undefined)
@@ -61,7 +64,3 @@ function(kit_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 endfunction()
-
-# The fuzz preset builds with clang 16, which implements everything
-# std::expected needs from libstdc++ 12 but still reports an older
-# __cpp_concepts; the preset raises the macro so <expected> is usable.
