@@ -1,12 +1,9 @@
 #include "internal/base/long_flags.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
-#include <limits>
 #include <ostream>
 
+#include "internal/base/flag_values.h"
 #include "internal/base/text.h"
 
 namespace base {
@@ -30,91 +27,37 @@ void ensureHelpFlag(Command& command) {
   add(command, "help", 'h', FlagKind::Bool, &command.help, "", "help for " + command.name);
 }
 
-const char* typeWord(FlagKind kind) {
-  switch (kind) {
-    case FlagKind::String:
-      return "string";
-    case FlagKind::Int:
-      return "int";
-    case FlagKind::Float:
-      return "float";
-    case FlagKind::DurationValue:
-      return "duration";
-    case FlagKind::Bool:
-      return "";
+// The reasons after "invalid argument %q for %q flag: ".
+Result<int64_t> readInt(std::string_view s) {
+  int64_t value = 0;
+  switch (parseInt(s, value)) {
+    case ValueError::None:
+      return value;
+    case ValueError::Syntax:
+      return fail("not an integer");
+    case ValueError::Range:
+      return fail("out of the range of a 64-bit integer");
   }
-  return "";
+  return value;
 }
 
-bool equalsFold(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return (x | 0x20) == (y | 0x20); });
-}
-
-Result<bool> parseBool(std::string_view s) {
-  static constexpr std::string_view kTrue[] = {"1", "t", "T", "TRUE", "true", "True"};
-  static constexpr std::string_view kFalse[] = {"0", "f", "F", "FALSE", "false", "False"};
-  if (std::ranges::find(kTrue, s) != std::end(kTrue)) return true;
-  if (std::ranges::find(kFalse, s) != std::end(kFalse)) return false;
-  return fail("not a boolean (use true or false)");
-}
-
-// Decimal, or with a base prefix: 0x, 0o, 0b, or a leading 0 for octal.
-Result<int64_t> parseInt(std::string_view s) {
-  bool negative = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    negative = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  int radix = 10;
-  if (s.size() >= 2 && s[0] == '0') {
-    switch (s[1] | 0x20) {
-      case 'x':
-        radix = 16, s.remove_prefix(2);
-        break;
-      case 'o':
-        radix = 8, s.remove_prefix(2);
-        break;
-      case 'b':
-        radix = 2, s.remove_prefix(2);
-        break;
-      default:
-        radix = 8, s.remove_prefix(1);
-    }
-  }
-  uint64_t magnitude = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), magnitude, radix);
-  if (s.empty() || end != s.data() + s.size() || ec == std::errc::invalid_argument) {
-    return fail("not an integer");
-  }
-  const uint64_t limit = uint64_t{1} << 63;
-  if (ec == std::errc::result_out_of_range || magnitude > (negative ? limit : limit - 1)) {
-    return fail("out of the range of a 64-bit integer");
-  }
-  return negative ? static_cast<int64_t>(uint64_t{0} - magnitude) : static_cast<int64_t>(magnitude);
-}
-
-// Decimal or exponent notation, and the special values inf, infinity and nan.
-Result<double> parseFloat(std::string_view s) {
-  std::string_view body = s;
-  const bool negative = !body.empty() && body[0] == '-';
-  if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
-  if (equalsFold(body, "inf") || equalsFold(body, "infinity")) {
-    return negative ? -HUGE_VAL : HUGE_VAL;
-  }
-  if (equalsFold(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
+Result<double> readFloat(std::string_view s) {
   double value = 0;
-  const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
-  if (body.empty() || end != body.data() + body.size() || ec == std::errc::invalid_argument ||
-      !(body[0] == '.' || (body[0] >= '0' && body[0] <= '9'))) {
-    return fail("not a number");
+  switch (parseFloat(s, value)) {
+    case ValueError::None:
+      return value;
+    case ValueError::Syntax:
+      return fail("not a number");
+    case ValueError::Range:
+      return fail("out of the range of a 64-bit floating-point number");
   }
-  if (ec == std::errc::result_out_of_range) {
-    // Too large is an error; too small reads as the nearest value.
-    value = std::strtod(std::string(body).c_str(), nullptr);
-    if (std::isinf(value)) return fail("out of the range of a 64-bit floating-point number");
-  }
-  return negative ? -value : value;
+  return value;
+}
+
+Result<bool> readBool(std::string_view s) {
+  bool value = false;
+  if (parseBool(s, value) != ValueError::None) return fail("not a boolean (use true or false)");
+  return value;
 }
 
 Result<void> setValue(LongFlag& flag, std::string_view value) {
@@ -123,16 +66,16 @@ Result<void> setValue(LongFlag& flag, std::string_view value) {
       *static_cast<std::string*>(flag.target) = value;
       break;
     case FlagKind::Int:
-      *static_cast<int64_t*>(flag.target) = TRY(parseInt(value));
+      *static_cast<int64_t*>(flag.target) = TRY(readInt(value));
       break;
     case FlagKind::Float:
-      *static_cast<double*>(flag.target) = TRY(parseFloat(value));
+      *static_cast<double*>(flag.target) = TRY(readFloat(value));
       break;
     case FlagKind::DurationValue:
       *static_cast<Duration*>(flag.target) = TRY(parseDuration(value));
       break;
     case FlagKind::Bool:
-      *static_cast<bool*>(flag.target) = TRY(parseBool(value));
+      *static_cast<bool*>(flag.target) = TRY(readBool(value));
       break;
   }
   flag.given = true;
@@ -282,7 +225,7 @@ std::string usageText(const Command& command) {
     std::string column = flag->shorthand != 0
                              ? std::string("  -") + flag->shorthand + ", --" + flag->name
                              : "      --" + flag->name;
-    if (const std::string_view word = typeWord(flag->kind); !word.empty()) {
+    if (const std::string_view word = valueWord(flag->kind); !word.empty()) {
       column += ' ';
       column += word;
     }
