@@ -34,7 +34,7 @@ bool virtualHostable(const std::string& bucket) {
 }
 
 Address objectAddress(const Session& session, const std::string& bucket, const std::string& key) {
-  const std::string keyPath = "/" + uriEncode(key, true);
+  const std::string keyPath = fmt::format("/{}", uriEncode(key, true));
   if (!session.endpoint.empty()) {
     // Path-style under the custom endpoint, which may carry a path of its own.
     const size_t authorityStart = session.endpoint.find("://") + 3;
@@ -50,11 +50,11 @@ Address objectAddress(const Session& session, const std::string& bucket, const s
     const std::string host = bucket + "." + regional;
     return {"https://" + host, host, keyPath};
   }
-  return {"https://" + regional, regional, "/" + uriEncode(bucket, false) + keyPath};
+  return {"https://" + regional, regional, fmt::format("/{}{}", uriEncode(bucket, false), keyPath)};
 }
 
 std::string xmlElement(std::string_view body, std::string_view name) {
-  const std::string open = "<" + std::string(name) + ">";
+  const std::string open = fmt::format("<{}>", name);
   const size_t start = body.find(open);
   if (start == std::string_view::npos) return "";
   const size_t from = start + open.size();
