@@ -1,20 +1,20 @@
 #include "cmd/dubcast/command_line.h"
 
 #include "cmd/dubcast/environment.h"
-#include "cmd/dubcast/paths.h"
 #include "cmd/dubcast/run.h"
 #include "internal/base/long_flags.h"
+#include "internal/base/paths.h"
 
 namespace dubcast {
 namespace {
 
 // The key file is a dot-file named after the service's domain, in the home
 // folder, or in the current folder when there is no home folder.
-std::string defaultKeyFile() { return joinPath(environmentValue("HOME"), ".elevenlabs.io"); }
+std::string defaultKeyFile() { return base::joinPath(environmentValue("HOME"), ".elevenlabs.io"); }
 
 std::string defaultTempDir() {
   const std::string tmp = environmentValue("TMPDIR");
-  return joinPath(tmp.empty() ? "/tmp" : tmp, "dubcast-audio");
+  return base::joinPath(tmp.empty() ? "/tmp" : tmp, "dubcast-audio");
 }
 
 std::string defaultVoice() {

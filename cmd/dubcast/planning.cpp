@@ -6,8 +6,8 @@
 
 #include <ostream>
 
-#include "cmd/dubcast/paths.h"
 #include "cmd/dubcast/voices.h"
+#include "internal/base/paths.h"
 #include "internal/base/text.h"
 
 namespace dubcast {
@@ -49,7 +49,7 @@ std::string calculateChecksum(const std::string& text, const std::string& prevTe
 
 std::string clipPath(const Config& config, const std::string& checksum) {
   const char* extension = config.OutputFormat == "mp3_44100" ? ".mp3" : ".wav";
-  return joinPath(config.TempDir, checksum + extension);
+  return base::joinPath(config.TempDir, checksum + extension);
 }
 
 std::vector<AudioSegment> planSegments(const Subtitles& subs, const Config& config) {

@@ -1,7 +1,7 @@
 #include "cmd/framedeck/extract.h"
 
-#include "cmd/framedeck/paths.h"
 #include "internal/base/files.h"
+#include "internal/base/paths.h"
 #include "internal/base/process.h"
 
 namespace framedeck {
@@ -21,7 +21,7 @@ std::string framePattern(const std::string& outDir) {
     dir += c;
     if (c == '%') dir += '%';
   }
-  std::string pattern = joinPath(dir, "frame_%06d.png");
+  std::string pattern = base::joinPath(dir, "frame_%06d.png");
   if (pattern.front() == '-' || looksLikeProtocol(pattern)) pattern.insert(0, "./");
   return pattern;
 }

@@ -7,7 +7,7 @@
 #include <optional>
 #include <tuple>
 
-#include "cmd/framedeck/paths.h"
+#include "internal/base/paths.h"
 
 namespace framedeck {
 namespace {
@@ -60,7 +60,7 @@ base::Result<std::vector<std::string>> listFrames(const std::string& dir) {
     return base::fail("readdir " + listed + ": " + base::systemErrorText(readError));
 
   std::sort(names.begin(), names.end(), frameNameLess);
-  for (std::string& name : names) name = joinPath(dir, name);
+  for (std::string& name : names) name = base::joinPath(dir, name);
   return names;
 }
 

@@ -7,35 +7,12 @@
 #include <algorithm>
 
 #include "cmd/framedeck/extract.h"
-#include "cmd/framedeck/paths.h"
 #include "tests/support/scratch.h"
 
 namespace framedeck {
 namespace {
 
 using kit::testing::ScratchDir;
-
-TEST(Paths, JoinCleansTheResult) {
-  const struct {
-    std::string dir, name, expected;
-  } cases[] = {
-      {"slides", "frame_%06d.png", "slides/frame_%06d.png"},
-      {"slides/", "a.png", "slides/a.png"},
-      {"./out//deck/.", "a.png", "out/deck/a.png"},
-      {"out/../deck", "a.png", "deck/a.png"},
-      {"../up", "a.png", "../up/a.png"},
-      {"/", "a.png", "/a.png"},
-      {"/../x", "a.png", "/x/a.png"},
-      {".", "a.png", "a.png"},
-      {"", "a.png", "a.png"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.dir);
-    EXPECT_EQ(joinPath(c.dir, c.name), c.expected);
-  }
-  EXPECT_EQ(cleanPath(""), ".");
-  EXPECT_EQ(cleanPath("a/.."), ".");
-}
 
 TEST(FramePattern, KeepsFfmpegFromReadingTheFolderAsSomethingElse) {
   const struct {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <unordered_set>
 
-#include "cmd/framedeck/paths.h"
+#include "internal/base/paths.h"
 
 namespace framedeck {
 
@@ -20,7 +20,7 @@ std::string formatTime(int64_t sec, int64_t fps) {
 }
 
 std::string slidePath(const std::string& outDir, int64_t n) {
-  return joinPath(outDir, fmt::format("slide_{:04}.png", n));
+  return base::joinPath(outDir, fmt::format("slide_{:04}.png", n));
 }
 
 void keepSlideImages(const std::vector<std::string>& files, const std::vector<segment>& segments,

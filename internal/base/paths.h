@@ -1,11 +1,11 @@
-// Lexical path handling: joined paths are cleaned the way the frame and
-// slide names are printed ("slides//x/../" + "a.png" -> "slides/a.png").
+// Lexical path handling: joined paths come out clean, the way they are
+// printed ("slides//x/../" + "a.png" -> "slides/a.png").
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace framedeck {
+namespace base {
 
 // The shortest equivalent path: repeated slashes and "." elements removed,
 // ".." elements resolved against the element before them where there is one
@@ -15,4 +15,4 @@ std::string cleanPath(std::string_view path);
 // dir and name joined by a slash and cleaned; an empty dir yields name cleaned.
 std::string joinPath(std::string_view dir, std::string_view name);
 
-}  // namespace framedeck
+}  // namespace base

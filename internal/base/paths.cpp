@@ -1,8 +1,8 @@
-#include "cmd/framedeck/paths.h"
+#include "internal/base/paths.h"
 
 #include <vector>
 
-namespace framedeck {
+namespace base {
 
 std::string cleanPath(std::string_view path) {
   const bool rooted = !path.empty() && path.front() == '/';
@@ -39,4 +39,4 @@ std::string joinPath(std::string_view dir, std::string_view name) {
   return cleanPath(joined);
 }
 
-}  // namespace framedeck
+}  // namespace base

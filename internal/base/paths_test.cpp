@@ -1,0 +1,33 @@
+#include "internal/base/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace base {
+namespace {
+
+TEST(Paths, JoinCleansTheResult) {
+  const struct {
+    std::string dir, name, expected;
+  } cases[] = {
+      {"slides", "frame_%06d.png", "slides/frame_%06d.png"},
+      {"slides/", "a.png", "slides/a.png"},
+      {"./out//deck/.", "a.png", "out/deck/a.png"},
+      {"out/../deck", "a.png", "deck/a.png"},
+      {"../up", "a.png", "../up/a.png"},
+      {"/", "a.png", "/a.png"},
+      {"/../x", "a.png", "/x/a.png"},
+      {".", "a.png", "a.png"},
+      {"", "a.png", "a.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dir);
+    EXPECT_EQ(joinPath(c.dir, c.name), c.expected);
+  }
+  EXPECT_EQ(cleanPath(""), ".");
+  EXPECT_EQ(cleanPath("a/.."), ".");
+}
+
+}  // namespace
+}  // namespace base
