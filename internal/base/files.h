@@ -26,6 +26,10 @@ Result<void> writeAll(int fd, std::string_view data, const std::string& path);
 
 bool pathExists(const std::string& path);
 
+// Whether both paths exist and name the same file (one device and inode), so
+// that a file about to be written can be told apart from one being read.
+bool isSameFile(const std::string& a, const std::string& b);
+
 // A file being written under a temporary name in the folder of its final
 // path. commit() renames it into place; otherwise the destructor removes it,
 // so an interrupted write never leaves a file that looks finished.

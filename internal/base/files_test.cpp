@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -54,6 +55,17 @@ TEST(Files, ReadAndWriteWholeFilesWithTheirModes) {
   ASSERT_FALSE(intoMissingFolder);
   EXPECT_EQ(intoMissingFolder.error().message,
             "open " + dir.file("no/x") + ": no such file or directory");
+}
+
+TEST(Files, SameFileMeansOneInodeWhateverThePath) {
+  ScratchDir dir;
+  const std::string a = dir.write("a.wav", "x");
+  const std::string b = dir.write("b.wav", "x");
+  ASSERT_EQ(::link(a.c_str(), dir.file("hard.wav").c_str()), 0);
+  EXPECT_TRUE(isSameFile(a, dir.path + "/./a.wav"));
+  EXPECT_TRUE(isSameFile(a, dir.file("hard.wav")));
+  EXPECT_FALSE(isSameFile(a, b));
+  EXPECT_FALSE(isSameFile(a, dir.file("absent.wav")));
 }
 
 TEST(Files, PendingFileAppearsOnlyWhenCommitted) {
