@@ -1,5 +1,7 @@
 // chopwave: cuts a WAV or MP3 file into WAV parts of about a given length,
 // cutting in pauses where it can, and lists the parts with their times.
+#include <fmt/format.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -14,6 +16,23 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Lengths that would cut a part at nearly every frame are refused as a
+// command-line problem, before the input is opened.
+std::string lengthProblem(base::Duration max, base::Duration tol) {
+  switch (chopwave::lengthFault(max, tol)) {
+    case chopwave::LengthFault::MaxLen:
+      return fmt::format("invalid value {} for flag -max: must be greater than 0s",
+                         base::durationText(max));
+    case chopwave::LengthFault::Tolerance:
+      return fmt::format(
+          "invalid value {} for flag -tolerance: must be at least 0s and less than -max ({})",
+          base::durationText(tol), base::durationText(max));
+    case chopwave::LengthFault::None:
+      break;
+  }
+  return "";
+}
+
 int run(const std::vector<std::string>& args, const std::string& program) {
   std::string input, outDir;
   base::Duration max{}, tol{};
@@ -24,6 +43,11 @@ int run(const std::vector<std::string>& args, const std::string& program) {
   base::addString(flags, "out", &outDir, "", "directory for segments");
   if (const auto parsed = base::parseFlags(flags, args, std::cerr); parsed.exitStatus) {
     return *parsed.exitStatus;
+  }
+  if (const auto problem = lengthProblem(max, tol); !problem.empty()) {
+    std::cerr << problem << '\n';
+    base::printUsage(flags, std::cerr);
+    return 2;
   }
   if (input.empty()) {
     base::printUsage(flags, std::cerr);

@@ -1,7 +1,8 @@
 // Where the parts end: the cut rules, applied frame by frame as the frames
 // stream in. A part ends in the middle of the most recent pause (at least
 // 0.5 s of quiet frames) once it is long enough, or hard after maxLen +
-// tolerance frames when it holds no pause.
+// tolerance frames when it holds no pause. A pause gives one cut: the rest
+// of the quiet run that held a pause cut is no pause for the next part.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,7 @@ struct Cutter {
   int64_t segmentStart = 0;  // first frame of the part being built
   int64_t lastSilence = -1;  // middle of the most recent pause, -1 when none
   int64_t silenceCount = 0;  // length of the current quiet run
+  int64_t pauseCut = -1;     // where the last pause cut fell, -1 before one
 };
 
 // The parts that one frame ends: none, one, or two when a pause cut and a
@@ -39,7 +41,11 @@ inline Cuts advance(Cutter& c, bool quiet) {
   Cuts cuts;
   if (quiet) {
     c.silenceCount++;
-    if (c.silenceCount >= c.rules.silenceSamples) c.lastSilence = c.pos - c.silenceCount / 2;
+    // A run that began at or before the last pause cut is the one that held
+    // it: cutting it again would leave parts of nothing but its silence.
+    if (c.silenceCount >= c.rules.silenceSamples && c.pos - c.silenceCount >= c.pauseCut) {
+      c.lastSilence = c.pos - c.silenceCount / 2;
+    }
   } else {
     c.silenceCount = 0;
   }
@@ -48,6 +54,7 @@ inline Cuts advance(Cutter& c, bool quiet) {
       (curLen >= c.rules.maxSamples || c.pos - c.lastSilence + 1 >= c.rules.silenceSamples)) {
     cuts.end[cuts.count++] = c.lastSilence;
     c.segmentStart = c.lastSilence;
+    c.pauseCut = c.lastSilence;
     c.lastSilence = -1;
   }
   c.pos++;

@@ -1,5 +1,7 @@
 #include "internal/chopwave/split.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -173,8 +175,25 @@ BlockCutter blockCutterFor(const AudioFormat& format) {
 
 }  // namespace
 
+LengthFault lengthFault(base::Duration maxLen, base::Duration tolerance) {
+  if (maxLen <= base::Duration::zero()) return LengthFault::MaxLen;
+  if (tolerance < base::Duration::zero() || tolerance >= maxLen) return LengthFault::Tolerance;
+  return LengthFault::None;
+}
+
 base::Result<std::vector<Segment>> SplitFile(const std::string& input, const std::string& outDir,
                                              base::Duration maxLen, base::Duration tolerance) {
+  switch (lengthFault(maxLen, tolerance)) {
+    case LengthFault::MaxLen:
+      return base::fail(fmt::format("invalid maximum part length {}: must be greater than 0s",
+                                    base::durationText(maxLen)));
+    case LengthFault::Tolerance:
+      return base::fail(fmt::format(
+          "invalid tolerance {}: must be at least 0s and less than the maximum part length {}",
+          base::durationText(tolerance), base::durationText(maxLen)));
+    case LengthFault::None:
+      break;
+  }
   Input in = TRY(openInput(input));
   const AudioFormat format = in.format();
   const size_t frameSize = static_cast<size_t>(format.frameSize());

@@ -17,13 +17,20 @@ struct Segment {
   base::Duration End{};
 };
 
+// Lengths that give sound parts: maxLen above zero, and tolerance from zero
+// up to maxLen (exclusive). Any other pair ends a part at nearly every frame.
+enum class LengthFault { None, MaxLen, Tolerance };
+LengthFault lengthFault(base::Duration maxLen, base::Duration tolerance);
+
 // Writes the parts of input (".wav" or ".mp3" in any case) into the existing
 // folder outDir, overwriting files of the same names, and returns them in
 // order. A part ends in the middle of the most recent pause once it is at
-// least maxLen - tolerance long, and is never longer than maxLen + tolerance.
+// least maxLen - tolerance long, and is never longer than maxLen + tolerance;
+// a pause ends one part at most.
 // The parts hold the input's frames exactly (for MP3, the decoded 16-bit
-// stereo). An input without frames gives no parts. On failure, the parts
-// written before it stay.
+// stereo). An input without frames gives no parts. Lengths with a fault fail
+// before the input is opened. On other failures, the parts written before
+// stay.
 base::Result<std::vector<Segment>> SplitFile(const std::string& input, const std::string& outDir,
                                              base::Duration maxLen, base::Duration tolerance);
 

@@ -70,14 +70,16 @@ std::vector<Range> referenceCuts(const Frames& in, base::Duration maxLen, base::
            8388607.0;
   };
   std::vector<Range> cuts;
-  int64_t segmentStart = 0, lastSilence = -1, silenceCount = 0;
+  int64_t segmentStart = 0, lastSilence = -1, silenceCount = 0, pauseCut = -1;
   for (int64_t pos = 0; pos < in.count();) {
     double amp = 0;
     for (int c = 0; c < std::min(s.channels, 2); c++) amp += std::abs(value(pos, c));
     amp /= s.channels;
     if (amp < 0.005) {
       silenceCount++;
-      if (silenceCount >= silenceSamples) lastSilence = pos - silenceCount / 2;
+      // The quiet run that held the last pause cut gives no other.
+      const bool afterPauseCut = pos - silenceCount + 1 > pauseCut;
+      if (silenceCount >= silenceSamples && afterPauseCut) lastSilence = pos - silenceCount / 2;
     } else {
       silenceCount = 0;
     }
@@ -86,6 +88,7 @@ std::vector<Range> referenceCuts(const Frames& in, base::Duration maxLen, base::
         (curLen >= maxSamples || pos - lastSilence + 1 >= silenceSamples)) {
       cuts.push_back({segmentStart, lastSilence});
       segmentStart = lastSilence;
+      pauseCut = lastSilence;
       lastSilence = -1;
     }
     pos++;
@@ -177,8 +180,8 @@ TEST(SplitFile, StreamingCutsMatchTheRulesOnWholeInputs) {
       {{1000, 2, 16}, 3s, 0s, 30'000},
       {{1000, 1, 8}, 2s, 500ms, 20'000},
       {{1000, 3, 24}, 4s, 2s, 20'000},
-      {{1000, 2, 8}, 1s, 1s, 20'000},
-      {{1000, 1, 16}, 1s, -300ms, 5'000},
+      {{1000, 2, 8}, 1s, 999ms, 20'000},
+      {{1000, 1, 16}, 600ms, 0s, 5'000},
       // Parts longer than a read block (about 116 000 frames of this shape),
       // so cuts and moved frames span blocks.
       {{1000, 3, 24}, 150s, 50s, 400'000},
@@ -236,38 +239,26 @@ TEST(SplitFile, CutsAsTheRulesState) {
        2s,
        1s,
        {{0, 1749}, {1749, 3500}}},
-      {"a pause outlasting a part: its middle moves on and each part is cut there",
+      {"a pause outlasting a part is cut once, the rest of it stays in the next part",
        Frames{mono, {}}.loud(1500).quiet(2000).loud(500),
        2s,
        1s,
-       {{0, 1749},
-        {1749, 2124},
-        {2124, 2311},
-        {2311, 2405},
-        {2405, 2452},
-        {2452, 2475},
-        {2475, 2487},
-        {2487, 2493},
-        {2493, 2496},
-        {2496, 2497},
-        {2497, 2498},
-        {2498, 2499},
-        {2499, 4000}}},
+       {{0, 1749}, {1749, 4000}}},
+      {"a pause cut while the pause goes on: the next cut needs a pause after it",
+       Frames{mono, {}}.loud(2500).quiet(1200).loud(4300),
+       4s,
+       2s,
+       {{0, 2998}, {2998, 8000}}},
+      {"a later pause after a pause cut is cut at as before",
+       Frames{mono, {}}.loud(2500).quiet(1200).loud(1000).quiet(600).loud(3000),
+       4s,
+       2s,
+       {{0, 2998}, {2998, 4999}, {4999, 8300}}},
       {"tolerance 0: the pause cut and the hard cut on one frame",
        Frames{mono, {}}.loud(300).quiet(500).loud(2000),
        2s,
        0s,
        {{0, 549}, {549, 2000}, {2000, 2800}}},
-      {"maxLen + tolerance of zero: a part per frame",
-       Frames{mono, {}}.loud(2).quiet(1),
-       0s,
-       0s,
-       {{0, 1}, {1, 2}, {2, 3}}},
-      {"maxLen + tolerance below zero: a part per frame",
-       Frames{mono, {}}.quiet(2),
-       -1s,
-       0s,
-       {{0, 1}, {1, 2}}},
       {"no frames", Frames{mono, {}}, 2s, 1s, {}},
   };
   for (const auto& c : cases) {
@@ -277,7 +268,34 @@ TEST(SplitFile, CutsAsTheRulesState) {
     ASSERT_TRUE(result.segments.has_value()) << result.segments.error().message;
     EXPECT_EQ(result.ranges, c.want);
     EXPECT_EQ(result.ranges, referenceCuts(c.in, c.maxLen, c.tol));
+    for (size_t i = 0; i + 1 < result.ranges.size(); i++) {
+      EXPECT_GE(result.ranges[i].to - result.ranges[i].from, 500) << result.ranges[i];
+    }
     expectPartFiles(dir, c.in, result);
+  }
+}
+
+TEST(SplitFile, RefusesLengthsThatCannotGiveSoundParts) {
+  const struct {
+    base::Duration maxLen, tol;
+    const char* error;
+  } cases[] = {
+      {0s, 0s, "invalid maximum part length 0s: must be greater than 0s"},
+      {-5s, 1s, "invalid maximum part length -5s: must be greater than 0s"},
+      {30s, 1min,
+       "invalid tolerance 1m0s: must be at least 0s and less than the maximum part length 30s"},
+      {30s, 30s,
+       "invalid tolerance 30s: must be at least 0s and less than the maximum part length 30s"},
+      {1s, -300ms,
+       "invalid tolerance -300ms: must be at least 0s and less than the maximum part length 1s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    ScratchDir dir;
+    const Split result = split(dir, Frames{{1000, 1, 16}, {}}.loud(2000), c.maxLen, c.tol);
+    ASSERT_FALSE(result.segments.has_value());
+    EXPECT_EQ(result.segments.error().message, c.error);
+    EXPECT_FALSE(base::pathExists(dir.file("part_001.wav")));
   }
 }
 
@@ -298,8 +316,9 @@ TEST(SplitFile, APauseAtTwoMinutesWithTheDefaultLengths) {
 TEST(SplitFile, TimesAreTruncatedNanoseconds) {
   ScratchDir dir;
   const Frames in = Frames{{44100, 1, 16}, {}}.loud(3);
+  // A maximum shorter than a frame: a part per frame.
   const auto segments =
-      SplitFile(dir.write("in.wav", testing::wavFile(1, 44100, 16, in.bytes)), dir.path, 0s, 0s);
+      SplitFile(dir.write("in.wav", testing::wavFile(1, 44100, 16, in.bytes)), dir.path, 1ns, 0s);
   ASSERT_TRUE(segments.has_value()) << segments.error().message;
   ASSERT_EQ(segments->size(), 3u);
   EXPECT_EQ((*segments)[1].Start, 22675ns);  // 1e9 / 44100 = 22675.7
@@ -310,16 +329,16 @@ TEST(SplitFile, TimesAreTruncatedNanoseconds) {
 TEST(SplitFile, AnotherRunOverwritesPartsOfTheSameNumbers) {
   ScratchDir dir;
   const Shape mono{1000, 1, 16};
-  ASSERT_TRUE(split(dir, Frames{mono, {}}.loud(3), 0s, 0s).segments.has_value());
+  ASSERT_TRUE(split(dir, Frames{mono, {}}.loud(3), 1ms, 0s).segments.has_value());
   const Frames shorter = Frames{mono, {}}.quiet(2);
-  const Split second = split(dir, shorter, 0s, 0s);
+  const Split second = split(dir, shorter, 1ms, 0s);
   expectPartFiles(dir, shorter, second);
   EXPECT_TRUE(base::pathExists(dir.file("part_003.wav")));
 }
 
 TEST(SplitFile, PartNumbersGrowPast999) {
   ScratchDir dir;
-  const Split result = split(dir, Frames{{1000, 1, 8}, {}}.quiet(1001), 0s, 0s);
+  const Split result = split(dir, Frames{{1000, 1, 8}, {}}.quiet(1001), 1ms, 0s);
   ASSERT_TRUE(result.segments.has_value()) << result.segments.error().message;
   EXPECT_EQ(result.segments->back().Path, dir.file("part_1001.wav"));
 }

@@ -162,14 +162,10 @@ TEST(Chopwave, ListsThePartsAtTheEdgesOfTheCutRules) {
        loud(300) + quiet(500) + loud(2000),
        {"-max=2s", "-tolerance=0"},
        "p/part_001.wav\t0s - 549ms\np/part_002.wav\t549ms - 2s\np/part_003.wav\t2s - 2.8s\n"},
-      {"maxLen + tolerance of zero",
-       loud(2),
-       {"-max=1s", "-tolerance=-1s"},
-       "p/part_001.wav\t0s - 1ms\np/part_002.wav\t1ms - 2ms\n"},
-      {"maxLen + tolerance below zero",
-       loud(2),
-       {"--max", "-5s", "--tolerance", "1s"},
-       "p/part_001.wav\t0s - 1ms\np/part_002.wav\t1ms - 2ms\n"},
+      {"a pause cut inside a pause that goes on: its rest gives no other cut",
+       loud(2500) + quiet(1200) + loud(4300),
+       {"-max=4s", "-tolerance=2s"},
+       "p/part_001.wav\t0s - 2.998s\np/part_002.wav\t2.998s - 8s\n"},
       {"no frames", "", {}, ""},
   };
   for (const auto& c : cases) {
@@ -359,6 +355,35 @@ TEST(Chopwave, CommandLineProblemsTouchNoFile) {
   }
 }
 
+TEST(Chopwave, RefusesLengthsThatCannotGiveSoundPartsBeforeOpeningTheInput) {
+  const struct {
+    std::vector<std::string> options;
+    std::string message;
+  } cases[] = {
+      {{"-max", "30s"},
+       "invalid value 1m0s for flag -tolerance: must be at least 0s and less than -max (30s)"},
+      {{"-max=1m"},
+       "invalid value 1m0s for flag -tolerance: must be at least 0s and less than -max (1m0s)"},
+      {{"-max=2s", "-tolerance=-1ms"},
+       "invalid value -1ms for flag -tolerance: must be at least 0s and less than -max (2s)"},
+      {{"-max=0"}, "invalid value 0s for flag -max: must be greater than 0s"},
+      {{"--max", "-5s", "-tolerance=0s"}, "invalid value -5s for flag -max: must be greater than 0s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    ScratchDir dir;
+    // The input does not exist: the lengths are checked first.
+    std::vector<std::string> args = {"-input", "talk.wav"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"-out", "parts"});
+    const auto run = runTool("chopwave", args, {.cwd = dir.path});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.message + "\n" + usage());
+    EXPECT_FALSE(base::pathExists(dir.file("parts")));
+  }
+}
+
 TEST(Chopwave, ArgumentsAfterTheOptionsAreIgnored) {
   ScratchDir dir;
   dir.write("in.wav", monoWav(loud(10)));
@@ -394,11 +419,11 @@ TEST(Chopwave, ASecondRunOverwritesPartsOfTheSameNumbersOnly) {
   ScratchDir dir;
   dir.write("long.wav", monoWav(loud(3)));
   dir.write("short.wav", monoWav(quiet(2)));
-  ASSERT_EQ(runTool("chopwave", {"-input=long.wav", "-out=p", "-max=0s", "-tolerance=0s"},
+  ASSERT_EQ(runTool("chopwave", {"-input=long.wav", "-out=p", "-max=1ms", "-tolerance=0s"},
                     {.cwd = dir.path})
                 .status,
             0);
-  const auto run = runTool("chopwave", {"-input=short.wav", "-out=p", "-max=0s", "-tolerance=0s"},
+  const auto run = runTool("chopwave", {"-input=short.wav", "-out=p", "-max=1ms", "-tolerance=0s"},
                            {.cwd = dir.path});
   EXPECT_EQ(run.out, "p/part_001.wav\t0s - 1ms\np/part_002.wav\t1ms - 2ms\n");
   EXPECT_EQ(dir.read("p/part_002.wav"), monoWav(quiet(1)));
