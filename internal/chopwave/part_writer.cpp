@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <filesystem>
 #include <limits>
+#include <system_error>
 #include <utility>
 
 #include "internal/base/files.h"
@@ -26,21 +29,60 @@ base::Result<void> systemFailure(std::string_view op, const std::string& path) {
   return base::fail(fmt::format("wav: {} {}: {}", op, path, base::systemErrorText(errno)));
 }
 
-// "part_%03d.wav" for part index + 1, joined to the folder as given and
-// cleaned ("out/./" + name -> "out/part_001.wav"; "" + name -> the bare name).
-std::string partPath(const std::string& outDir, size_t index) {
-  const auto name = fmt::format("part_{:03}.wav", index + 1);
+std::string partName(size_t index) { return fmt::format("part_{:03}.wav", index + 1); }
+
+// name joined to the folder as given and cleaned ("out/./" + name ->
+// "out/part_001.wav"; "" + name -> the bare name).
+std::string pathInOutDir(const std::string& outDir, const std::string& name) {
   return (std::filesystem::path(outDir) / name).lexically_normal().string();
 }
 
-// Creates (or truncates) the file of part index with a placeholder header.
+// Whether name is partName of some index: "part_" and at least three
+// digits, zero-filled to three only, then ".wav".
+bool isPartName(std::string_view name) {
+  constexpr std::string_view prefix = "part_", suffix = ".wav";
+  if (!name.starts_with(prefix) || !name.ends_with(suffix)) return false;
+  const std::string_view digits =
+      name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  size_t number = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  return ec == std::errc() && end == digits.data() + digits.size() && number >= 1 &&
+         partName(number - 1) == name;
+}
+
+base::Error overwritesInput(const std::string& path) {
+  return {"cannot write parts over the input: " + path + " is the input file"};
+}
+
+// Opens the file of part index, empty, with a placeholder header. An
+// existing file is emptied only once it is known not to be the input, and
+// a symbolic link in its place is refused rather than followed.
 base::Result<int> createPart(const PartWriter& writer, size_t index, std::string& path) {
-  path = partPath(writer.outDir, index);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return base::fail("open " + path + ": " + base::systemErrorText(errno));
-  if (auto written = base::writeAll(fd, wavHeader(writer.format, kUnknownSize), path); !written) {
+  path = pathInOutDir(writer.outDir, partName(index));
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat link {};
+    if (error == ELOOP && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      return base::fail("open " + path + ": is a symbolic link");
+    }
+    return base::fail("open " + path + ": " + base::systemErrorText(error));
+  }
+  struct stat file {};
+  base::Result<void> ready;
+  if (::fstat(fd, &file) != 0) {
+    ready = systemFailure("stat", path);
+  } else if (FileId{file.st_dev, file.st_ino} == writer.input) {
+    ready = std::unexpected(overwritesInput(path));
+  } else if (S_ISREG(file.st_mode) && ::ftruncate(fd, 0) != 0) {
+    ready = systemFailure("truncate", path);
+  } else if (auto written = base::writeAll(fd, wavHeader(writer.format, kUnknownSize), path);
+             !written) {
+    ready = base::wrap("wav", written.error());
+  }
+  if (!ready) {
     ::close(fd);
-    return base::wrap("wav", written.error());
+    return std::unexpected(ready.error());
   }
   return fd;
 }
@@ -83,7 +125,8 @@ void closePart(PartWriter& writer) {
 
 }  // namespace
 
-PartWriter::PartWriter(std::string dir, AudioFormat fmt) : outDir(std::move(dir)), format(fmt) {}
+PartWriter::PartWriter(std::string dir, AudioFormat fmt, FileId in)
+    : outDir(std::move(dir)), format(fmt), input(in) {}
 
 PartWriter::~PartWriter() { closePart(*this); }
 
@@ -103,6 +146,21 @@ std::string wavHeader(const AudioFormat& format, uint64_t dataBytes) {
   h += "data";
   putLE(h, std::min(kUnknownSize, dataBytes), 4);
   return h;
+}
+
+base::Result<void> checkInputIsNoPart(const PartWriter& writer) {
+  // A folder that cannot be listed is left to the check at creation.
+  std::error_code error;
+  std::filesystem::directory_iterator entries(writer.outDir.empty() ? "." : writer.outDir, error);
+  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    const std::string name = entries->path().filename().string();
+    struct stat file {};
+    if (isPartName(name) && ::stat(entries->path().c_str(), &file) == 0 &&
+        FileId{file.st_dev, file.st_ino} == writer.input) {
+      return std::unexpected(overwritesInput(pathInOutDir(writer.outDir, name)));
+    }
+  }
+  return {};
 }
 
 base::Result<void> appendFrames(PartWriter& writer, std::span<const uint8_t> bytes) {

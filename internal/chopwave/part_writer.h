@@ -2,7 +2,12 @@
 // current part's file; when a part ends before the last frame written (at a
 // pause that lies behind), the frames after its end move into the next
 // part's file, so nothing but the current read block is held in memory.
+//
+// A part is never written over the file being read, nor through a symbolic
+// link planted under a part's name.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <span>
@@ -15,9 +20,17 @@
 
 namespace chopwave {
 
+// Which file a descriptor or path leads to, whatever its name.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+
 struct PartWriter {
   std::string outDir;
   AudioFormat format;
+  FileId input;                // the file being read
   std::vector<Segment> parts;  // the finished parts
 
   // The part being written: its file (-1 before its first frame), its first
@@ -29,11 +42,16 @@ struct PartWriter {
 
   std::vector<char> moveBuffer;  // carries frames from one part's file to the next
 
-  PartWriter(std::string outDir, AudioFormat format);
+  PartWriter(std::string outDir, AudioFormat format, FileId input);
   PartWriter(const PartWriter&) = delete;
   PartWriter& operator=(const PartWriter&) = delete;
   ~PartWriter();
 };
+
+// Fails when a file of the output folder under a name that a part could
+// take is the input, so that such a run stops before any part is written.
+// (Each part's file is checked again as it is created.)
+base::Result<void> checkInputIsNoPart(const PartWriter& writer);
 
 // Appends whole frames to the current part, creating its file first.
 base::Result<void> appendFrames(PartWriter& writer, std::span<const uint8_t> bytes);

@@ -1,6 +1,7 @@
 #include "internal/chopwave/split.h"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -196,12 +197,18 @@ base::Result<std::vector<Segment>> SplitFile(const std::string& input, const std
   }
   Input in = TRY(openInput(input));
   const AudioFormat format = in.format();
+  struct stat opened {};
+  if (::fstat(fileno(in.file.get()), &opened) != 0) {
+    return base::fail("stat " + input + ": " + base::systemErrorText(errno));
+  }
+  PartWriter writer(outDir, format, FileId{opened.st_dev, opened.st_ino});
+  TRY_VOID(checkInputIsNoPart(writer));
+
   const size_t frameSize = static_cast<size_t>(format.frameSize());
 
   Cutter cutter{.rules = cutRules(maxLen, tolerance, format.Rate)};
   const QuietTest quiet = quietTest(format);
   const BlockCutter cutBlockOf = blockCutterFor(format);
-  PartWriter writer(outDir, format);
 
   // About 1 MiB of whole frames: large reads and writes, little memory.
   std::vector<uint8_t> buffer(std::max<size_t>(1, (size_t{1} << 20) / frameSize) * frameSize);

@@ -28,9 +28,9 @@ LengthFault lengthFault(base::Duration maxLen, base::Duration tolerance);
 // least maxLen - tolerance long, and is never longer than maxLen + tolerance;
 // a pause ends one part at most.
 // The parts hold the input's frames exactly (for MP3, the decoded 16-bit
-// stereo). An input without frames gives no parts. Lengths with a fault fail
-// before the input is opened. On other failures, the parts written before
-// stay.
+// stereo). An input without frames gives no parts. Lengths with a fault, or
+// an input that is itself a file of outDir under a part's name, fail before
+// any part is written. On other failures, the parts written before stay.
 base::Result<std::vector<Segment>> SplitFile(const std::string& input, const std::string& outDir,
                                              base::Duration maxLen, base::Duration tolerance);
 

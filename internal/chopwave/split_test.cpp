@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -370,6 +371,73 @@ TEST(SplitFile, ReportsFailuresWithTheirTexts) {
     const auto segments = SplitFile(c.input, c.outDir, 2s, 1s);
     ASSERT_FALSE(segments.has_value());
     EXPECT_EQ(segments.error().message, c.error);
+  }
+}
+
+TEST(SplitFile, NeverWritesAPartOverTheInput) {
+  const std::string wav = testing::wavFile(1, 1000, 16, Frames{{1000, 1, 16}, {}}.loud(2500).bytes);
+  const struct {
+    const char* name;
+    std::string inputName;  // in the output folder
+    std::string otherName;  // another name of the input there, "" for none
+    bool hardLink;          // the other name is a hard link, else a symbolic one
+    std::string clash;      // the part name the error names
+  } cases[] = {
+      {"the input under a part's name", "part_002.wav", "", false, "part_002.wav"},
+      {"a hard link to the input under a part's name", "talk.wav", "part_1000.wav", true,
+       "part_1000.wav"},
+      {"a symbolic link to the input under a part's name", "talk.wav", "part_003.wav", false,
+       "part_003.wav"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string input = dir.write(c.inputName, wav);
+    if (!c.otherName.empty()) {
+      if (c.hardLink) {
+        std::filesystem::create_hard_link(input, dir.file(c.otherName));
+      } else {
+        std::filesystem::create_symlink(c.inputName, dir.file(c.otherName));
+      }
+    }
+    const auto segments = SplitFile(input, dir.path, 1s, 0s);
+    ASSERT_FALSE(segments.has_value());
+    EXPECT_EQ(segments.error().message,
+              "cannot write parts over the input: " + dir.file(c.clash) + " is the input file");
+    EXPECT_EQ(dir.read(c.inputName), wav);
+    EXPECT_FALSE(base::pathExists(dir.file("part_001.wav")));
+  }
+}
+
+TEST(SplitFile, NamesThatNoPartTakesDoNotStopTheRun) {
+  const std::string wav = testing::wavFile(1, 1000, 16, Frames{{1000, 1, 16}, {}}.loud(2500).bytes);
+  for (const char* name : {"part_1.wav", "part_0001.wav", "part_000.wav", "part_001.WAV"}) {
+    SCOPED_TRACE(name);
+    ScratchDir dir;
+    const auto segments = SplitFile(dir.write(name, wav), dir.path, 1s, 0s);
+    ASSERT_TRUE(segments.has_value()) << segments.error().message;
+    EXPECT_EQ(segments->size(), 3u);
+    EXPECT_EQ(dir.read(name), wav);
+  }
+}
+
+TEST(SplitFile, NeverFollowsALinkUnderAPartsName) {
+  ScratchDir dir;
+  const std::string wav = testing::wavFile(1, 1000, 16, Frames{{1000, 1, 16}, {}}.loud(2500).bytes);
+  const std::string input = dir.write("talk.wav", wav);
+  dir.write("victim", "keep");
+  ASSERT_TRUE(base::makeDirs(dir.file("parts")));
+  std::filesystem::create_symlink("../victim", dir.file("parts/part_002.wav"));
+  std::filesystem::create_symlink("../absent", dir.file("parts/part_003.wav"));
+  // A link to a file, then (once that is gone) one to nothing.
+  for (const std::string link : {"parts/part_002.wav", "parts/part_003.wav"}) {
+    SCOPED_TRACE(link);
+    const auto segments = SplitFile(input, dir.file("parts"), 1s, 0s);
+    ASSERT_FALSE(segments.has_value());
+    EXPECT_EQ(segments.error().message, "open " + dir.file(link) + ": is a symbolic link");
+    EXPECT_EQ(dir.read("victim"), "keep");
+    EXPECT_FALSE(base::pathExists(dir.file("absent")));
+    std::filesystem::remove(dir.file(link));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -367,7 +368,8 @@ TEST(Chopwave, RefusesLengthsThatCannotGiveSoundPartsBeforeOpeningTheInput) {
       {{"-max=2s", "-tolerance=-1ms"},
        "invalid value -1ms for flag -tolerance: must be at least 0s and less than -max (2s)"},
       {{"-max=0"}, "invalid value 0s for flag -max: must be greater than 0s"},
-      {{"--max", "-5s", "-tolerance=0s"}, "invalid value -5s for flag -max: must be greater than 0s"},
+      {{"--max", "-5s", "-tolerance=0s"},
+       "invalid value -5s for flag -max: must be greater than 0s"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -413,6 +415,38 @@ TEST(Chopwave, AFailedPartKeepsTheEarlierOnesAndListsNothing) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "split failed: open p/part_002.wav: is a directory\n");
   EXPECT_EQ(dir.read("p/part_001.wav"), monoWav(data.substr(0, 2000)));
+}
+
+TEST(Chopwave, NeverWritesOverTheInputNorThroughALink) {
+  const std::string input = monoWav(loud(2500));
+  {
+    SCOPED_TRACE("the input in the output folder under a part's name");
+    ScratchDir dir;
+    ASSERT_TRUE(base::makeDirs(dir.file("self")));
+    dir.write("self/part_001.wav", input);
+    const auto run =
+        runTool("chopwave", {"-input", "self/part_001.wav", "-out", "self"}, {.cwd = dir.path});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "split failed: cannot write parts over the input: self/part_001.wav is the input "
+              "file\n");
+    EXPECT_EQ(dir.read("self/part_001.wav"), input);
+  }
+  {
+    SCOPED_TRACE("a link planted under a part's name");
+    ScratchDir dir;
+    dir.write("talk.wav", input);
+    dir.write("victim", "keep");
+    ASSERT_TRUE(base::makeDirs(dir.file("p")));
+    std::filesystem::create_symlink("../victim", dir.file("p/part_001.wav"));
+    const auto run = runTool("chopwave", {"-input=talk.wav", "-out=p", "-max=1s", "-tolerance=0s"},
+                             {.cwd = dir.path});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "split failed: open p/part_001.wav: is a symbolic link\n");
+    EXPECT_EQ(dir.read("victim"), "keep");
+  }
 }
 
 TEST(Chopwave, ASecondRunOverwritesPartsOfTheSameNumbersOnly) {

@@ -1,0 +1,34 @@
+#include "internal/chopwave/part_writer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "tests/support/scratch.h"
+
+namespace chopwave {
+namespace {
+
+using kit::testing::ScratchDir;
+
+// The check made as each part's file is created, whatever the folder held
+// when the run began: here the input appears under a part's name later.
+TEST(PartWriter, NeverEmptiesTheInputWhenCreatingAPart) {
+  ScratchDir dir;
+  const std::string input = dir.write("part_001.wav", "the input's bytes");
+  struct stat file {};
+  ASSERT_EQ(::stat(input.c_str(), &file), 0);
+  PartWriter writer(dir.path, AudioFormat{.Rate = 1000, .Channels = 1, .BytesPerSample = 2},
+                    FileId{file.st_dev, file.st_ino});
+  const std::vector<uint8_t> frames(20, 0);
+  const auto appended = appendFrames(writer, frames);
+  ASSERT_FALSE(appended.has_value());
+  EXPECT_EQ(appended.error().message,
+            "cannot write parts over the input: " + input + " is the input file");
+  EXPECT_EQ(dir.read("part_001.wav"), "the input's bytes");
+}
+
+}  // namespace
+}  // namespace chopwave
