@@ -1,15 +1,86 @@
 #include "internal/chopwave/mp3_reader.h"
 
 #include <mpg123.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace chopwave {
 namespace {
 
+constexpr size_t kFrameBytes = 4;  // 16-bit stereo
+constexpr int64_t kId3v1Bytes = 128;
+
 base::Result<void> check(mpg123_handle* handle, int status) {
   if (status == MPG123_OK) return {};
   return base::fail(std::string("mp3: ") + mpg123_strerror(handle));
+}
+
+// Whether the bytes at offset are an ID3v1 tag, which files joined end to
+// end carry between their frames.
+bool id3v1TagAt(int fd, int64_t offset) {
+  char marker[3] = {};
+  return ::pread(fd, marker, sizeof marker, offset) == sizeof marker &&
+         std::string_view(marker, sizeof marker) == "TAG";
+}
+
+// The audio that the bytes skipped between the last good frame and the one
+// at frameAt held, which becomes silence. Tags there are no loss: an ID3v2
+// tag, which the decoder reads, or an ID3v1 tag.
+void measureGap(Mp3Decoder& d, int64_t frameAt) {
+  mpg123_handle* handle = d.handle.get();
+  int64_t skipped = frameAt - d.nextFrameAt;
+  if (d.nextFrameAt < 0 || skipped <= 0) return;
+  if ((mpg123_meta_check(handle) & MPG123_NEW_ID3) != 0) {
+    mpg123_id3(handle, nullptr, nullptr);  // takes note of the tag
+    return;
+  }
+  if (skipped >= kId3v1Bytes && id3v1TagAt(d.fd, d.nextFrameAt)) skipped -= kId3v1Bytes;
+  const double meanFrameBytes =
+      static_cast<double>(d.goodFrameBytes) / static_cast<double>(d.goodFrames);
+  const auto lostFrames = std::llround(static_cast<double>(skipped) / meanFrameBytes);
+  if (lostFrames <= 0) return;
+  const Mp3Gap gap{.at = d.timeline, .frames = lostFrames * mpg123_spf(handle)};
+  d.gaps.push_back(gap);
+  d.silence += gap.frames;
+  d.timeline += gap.frames;
+}
+
+// Decodes the next good frame into decoder.decoded, after measuring the gap
+// before it. False at the end of the input.
+bool decodeNextFrame(Mp3Decoder& d) {
+  mpg123_handle* handle = d.handle.get();
+  for (;;) {
+    const off_t before = mpg123_tell_stream(handle);
+    off_t number = 0;
+    unsigned char* audio = nullptr;
+    size_t bytes = 0;
+    const int status = mpg123_decode_frame(handle, &number, &audio, &bytes);
+    // A new format comes before a frame of another rate; such frames are
+    // skipped below. An error is passed over while the decoder moves on.
+    if (status == MPG123_NEW_FORMAT) continue;
+    if (status != MPG123_OK) {
+      if (status == MPG123_DONE || mpg123_tell_stream(handle) <= before) break;
+      continue;
+    }
+    mpg123_frameinfo info{};
+    mpg123_info(handle, &info);
+    if (info.version != d.version || info.layer != d.layer || info.rate != d.format.Rate) continue;
+    const int64_t frameAt = mpg123_framepos(handle);
+    measureGap(d, frameAt);
+    d.nextFrameAt = frameAt + info.framesize;
+    d.goodFrameBytes += info.framesize;
+    d.goodFrames++;
+    d.decoded = {audio, bytes - bytes % kFrameBytes};
+    d.timeline += static_cast<int64_t>(d.decoded.size() / kFrameBytes);
+    return true;
+  }
+  d.ended = true;
+  return false;
 }
 
 }  // namespace
@@ -25,13 +96,15 @@ base::Result<Mp3Decoder> openMp3(int fd) {
     return base::fail("mp3: " + std::string(mpg123_plain_strerror(initialised)));
   }
   int status = MPG123_OK;
-  Mp3Decoder decoder{.handle = {mpg123_new(nullptr, &status), {}}, .format = {}};
+  Mp3Decoder decoder{.handle = {mpg123_new(nullptr, &status), {}}, .fd = fd, .format = {}};
   if (!decoder.handle) return base::fail("mp3: " + std::string(mpg123_plain_strerror(status)));
   mpg123_handle* handle = decoder.handle.get();
 
-  // Nothing on the terminal; 16-bit stereo at whatever rate the stream has.
+  // Nothing on the terminal; 16-bit stereo at whatever rate the stream has;
+  // after damage, the search for the next frame goes on to the end.
   TRY_VOID(
       check(handle, mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_FORCE_STEREO, 0)));
+  TRY_VOID(check(handle, mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0)));
   TRY_VOID(check(handle, mpg123_format_none(handle)));
   const long* rates = nullptr;
   size_t rateCount = 0;
@@ -47,25 +120,33 @@ base::Result<Mp3Decoder> openMp3(int fd) {
   if (status == MPG123_DONE) return base::fail("mp3: no MPEG audio frame found");
   TRY_VOID(check(handle, status));
   decoder.format = AudioFormat{.Rate = rate, .Channels = 2, .BytesPerSample = 2};
+  mpg123_frameinfo info{};
+  TRY_VOID(check(handle, mpg123_info(handle, &info)));
+  decoder.version = info.version;
+  decoder.layer = info.layer;
+  mpg123_id3(handle, nullptr, nullptr);  // a leading tag is no gap
   return decoder;
 }
 
 size_t readMp3Frames(Mp3Decoder& decoder, std::span<uint8_t> buffer) {
-  mpg123_handle* handle = decoder.handle.get();
-  while (!decoder.ended) {
-    size_t done = 0;
-    const int status = mpg123_read(handle, buffer.data(), buffer.size(), &done);
-    if (status == MPG123_NEW_FORMAT) {
-      long rate = 0;
-      int channels = 0, encoding = 0;
-      mpg123_getformat(handle, &rate, &channels, &encoding);
-      decoder.ended = rate != decoder.format.Rate;
-    } else if (status != MPG123_OK) {
-      decoder.ended = true;  // the end, or a decoding problem: the input ends here
+  size_t filled = 0;
+  while (filled < buffer.size()) {
+    const size_t room = buffer.size() - filled;
+    if (decoder.silence > 0) {
+      const size_t bytes = std::min(room, static_cast<size_t>(decoder.silence) * kFrameBytes);
+      std::memset(buffer.data() + filled, 0, bytes);
+      decoder.silence -= static_cast<int64_t>(bytes / kFrameBytes);
+      filled += bytes;
+    } else if (!decoder.decoded.empty()) {
+      const size_t bytes = std::min(room, decoder.decoded.size());
+      std::memcpy(buffer.data() + filled, decoder.decoded.data(), bytes);
+      decoder.decoded = decoder.decoded.subspan(bytes);
+      filled += bytes;
+    } else if (decoder.ended || !decodeNextFrame(decoder)) {
+      break;
     }
-    if (done > 0) return done - done % 4;
   }
-  return 0;
+  return filled;
 }
 
 }  // namespace chopwave

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "internal/base/error.h"
 #include "internal/chopwave/audio_format.h"
@@ -19,19 +20,44 @@ struct Mp3Closer {
   void operator()(mpg123_handle_struct* handle) const;
 };
 
+// A damaged stretch of the stream, in frames of audio: where it began and
+// how much audio it held, now silence.
+struct Mp3Gap {
+  int64_t at = 0;
+  int64_t frames = 0;
+};
+
 struct Mp3Decoder {
   std::unique_ptr<mpg123_handle_struct, Mp3Closer> handle;
+  int fd = -1;
   AudioFormat format;
   bool ended = false;
+
+  // The kind of MPEG frame the stream holds, from its first frame: a frame
+  // of another kind found after a resync is a false start within damage.
+  int version = 0;
+  int layer = 0;
+
+  int64_t nextFrameAt = -1;          // file offset just after the last good frame
+  int64_t goodFrameBytes = 0;        // bytes and count of the good frames, whose
+  int64_t goodFrames = 0;            // mean measures the audio a gap held
+  int64_t timeline = 0;              // frames of audio decoded, silence included
+  int64_t silence = 0;               // frames of silence not yet delivered
+  std::span<const uint8_t> decoded;  // the last frame's audio not yet delivered
+
+  std::vector<Mp3Gap> gaps;  // found since the caller last cleared them
 };
 
 // Starts decoding the open file fd (which stays the caller's) and finds the
 // first frame. A file the decoder rejects fails with "mp3: " and its text.
 base::Result<Mp3Decoder> openMp3(int fd);
 
-// Decodes whole frames into buffer (a multiple of 4 bytes) and returns the
-// bytes written; 0 at the end. A decoding problem after the audio started,
-// or a change of the sample rate, ends the input there.
+// Decodes into buffer (a multiple of 4 bytes) and returns the bytes written;
+// 0 at the end. Damaged data within the stream is skipped up to the next
+// good frame, and the audio it held (measured by the mean size of the good
+// frames) becomes silence, so that what follows keeps its time; each such
+// stretch is added to gaps. A problem the decoder cannot pass ends the
+// input there, as does a stream whose rate changes for good.
 size_t readMp3Frames(Mp3Decoder& decoder, std::span<uint8_t> buffer);
 
 }  // namespace chopwave

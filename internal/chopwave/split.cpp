@@ -1,10 +1,12 @@
 #include "internal/chopwave/split.h"
 
 #include <fmt/format.h>
+#include <fmt/ostream.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -35,9 +37,22 @@ struct Input {
   const AudioFormat& format() const { return mp3 ? mp3->format : wav.format; }
 };
 
-base::Result<size_t> readFrames(Input& input, std::span<uint8_t> buffer) {
-  if (input.mp3) return readMp3Frames(*input.mp3, buffer);
-  return readWavFrames(input.file.get(), input.wav, buffer, input.path);
+void warnOfGap(std::ostream& warnings, const std::string& path, const Mp3Gap& gap, int64_t rate) {
+  using std::chrono::milliseconds;
+  fmt::print(warnings,
+             "Warning: Skipped damaged MP3 data in {} at {}: {} of silence in its place\n", path,
+             base::durationText(std::chrono::floor<milliseconds>(timeAt(gap.at, rate))),
+             base::durationText(std::chrono::round<milliseconds>(timeAt(gap.frames, rate))));
+}
+
+base::Result<size_t> readFrames(Input& input, std::span<uint8_t> buffer, std::ostream& warnings) {
+  if (!input.mp3) return readWavFrames(input.file.get(), input.wav, buffer, input.path);
+  const size_t got = readMp3Frames(*input.mp3, buffer);
+  for (const Mp3Gap& gap : input.mp3->gaps) {
+    warnOfGap(warnings, input.path, gap, input.mp3->format.Rate);
+  }
+  input.mp3->gaps.clear();
+  return got;
 }
 
 // The extension: from the last dot of the last path element (after a slash
@@ -183,7 +198,8 @@ LengthFault lengthFault(base::Duration maxLen, base::Duration tolerance) {
 }
 
 base::Result<std::vector<Segment>> SplitFile(const std::string& input, const std::string& outDir,
-                                             base::Duration maxLen, base::Duration tolerance) {
+                                             base::Duration maxLen, base::Duration tolerance,
+                                             std::ostream& warnings) {
   switch (lengthFault(maxLen, tolerance)) {
     case LengthFault::MaxLen:
       return base::fail(fmt::format("invalid maximum part length {}: must be greater than 0s",
@@ -213,7 +229,7 @@ base::Result<std::vector<Segment>> SplitFile(const std::string& input, const std
   // About 1 MiB of whole frames: large reads and writes, little memory.
   std::vector<uint8_t> buffer(std::max<size_t>(1, (size_t{1} << 20) / frameSize) * frameSize);
   for (;;) {
-    const size_t got = TRY(readFrames(in, buffer));
+    const size_t got = TRY(readFrames(in, buffer, warnings));
     if (got == 0) break;
     TRY_VOID(cutBlockOf(std::span(buffer).first(got), frameSize, quiet, cutter, writer));
   }

@@ -2,6 +2,7 @@
 // preferring to cut in the middle of pauses.
 #pragma once
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,10 @@ LengthFault lengthFault(base::Duration maxLen, base::Duration tolerance);
 // stereo). An input without frames gives no parts. Lengths with a fault, or
 // an input that is itself a file of outDir under a part's name, fail before
 // any part is written. On other failures, the parts written before stay.
+// Damaged stretches inside an MP3 become silence of their length, each with
+// a line on warnings.
 base::Result<std::vector<Segment>> SplitFile(const std::string& input, const std::string& outDir,
-                                             base::Duration maxLen, base::Duration tolerance);
+                                             base::Duration maxLen, base::Duration tolerance,
+                                             std::ostream& warnings = std::cerr);
 
 }  // namespace chopwave

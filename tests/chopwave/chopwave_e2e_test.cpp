@@ -253,6 +253,51 @@ TEST(Chopwave, ATruncatedMP3EndsWhereItsAudioEnds) {
   EXPECT_LT(frames.size(), 4u * 44100 * 3);
 }
 
+TEST(Chopwave, ADamagedStretchInAnMP3BecomesSilenceOfItsLength) {
+  const auto tools = mp3Tools();
+  if (!tools) GTEST_SKIP() << "ffmpeg or mpg123 not on PATH";
+  ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(makeMp3(*tools, dir.file("whole.mp3"), 2, 44100));
+  const std::string whole = decodedFrames(*tools, dir.file("whole.mp3"), dir.file("whole.wav"));
+  // 3 KB (some 0.19 s) zeroed in the tone after the pause, about 3.75 s in.
+  std::string bytes = dir.read("whole.mp3");
+  bytes.replace(bytes.size() * 3 / 4, 3072, 3072, '\0');
+  dir.write("damaged.mp3", bytes);
+
+  const auto run = runTool("chopwave", {"-input=damaged.mp3", "-max=3s", "-tolerance=1s", "-out=p"},
+                           {.cwd = dir.path});
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(lineCount(run.out), 2) << run.out;
+  EXPECT_EQ(run.out.substr(0, 21), "p/part_001.wav\t0s - 2");
+  const std::string prefix = "Warning: Skipped damaged MP3 data in damaged.mp3 at ";
+  ASSERT_EQ(run.err.substr(0, prefix.size()), prefix) << run.err;
+  ASSERT_EQ(lineCount(run.err), 1) << run.err;
+  const double at = std::stod(run.err.substr(prefix.size()));
+  EXPECT_GT(at, 3.5);
+  EXPECT_LT(at, 4.0);
+  EXPECT_TRUE(run.err.ends_with("ms of silence in its place\n")) << run.err;
+
+  // Around the gap the audio is what the whole file holds at the same time
+  // (after it, within the rounding of a decoder that lost its history): the
+  // lost frames are silence of their length. At the end, up to a frame of
+  // the encoder's padding may stay.
+  const std::string frames = joinedFrames(dir, "p", 2);
+  ASSERT_GE(frames.size(), whole.size());
+  EXPECT_LE(frames.size(), whole.size() + 4 * 1152);
+  const auto sampleAt = [](const std::string& pcm, size_t i) {
+    return static_cast<int16_t>(static_cast<uint8_t>(pcm[2 * i]) | pcm[2 * i + 1] << 8);
+  };
+  const auto firstDifference = [&](size_t from, size_t to, int tolerance) {
+    for (size_t i = from; i < to; i++) {
+      if (std::abs(sampleAt(frames, i) - sampleAt(whole, i)) > tolerance) return i;
+    }
+    return to;
+  };
+  constexpr size_t kSamplesPerSecond = 2 * 44100;
+  EXPECT_EQ(firstDifference(0, 35 * kSamplesPerSecond / 10, 0), 35 * kSamplesPerSecond / 10);
+  EXPECT_EQ(firstDifference(42 * kSamplesPerSecond / 10, whole.size() / 2, 2), whole.size() / 2);
+}
+
 TEST(Chopwave, ReportsUnreadableInputsAndListsNothing) {
   ScratchDir dir;
   std::mt19937 random(7);
