@@ -1,11 +1,12 @@
 #include "cmd/dubcast/mixer.h"
 
 #include <fmt/format.h>
-#include <fmt/ostream.h>
 
+#include <iterator>
 #include <ostream>
+#include <utility>
 
-#include "cmd/dubcast/pcm_audio.h"
+#include "cmd/dubcast/clip_file.h"
 #include "cmd/dubcast/wav_file.h"
 
 namespace dubcast {
@@ -30,6 +31,15 @@ base::Result<void> checkFit(int k, int64_t actualStart, int64_t length, int64_t 
       k, problem, durationText(needed), durationText(padding), durationText(padding + needed)));
 }
 
+// Formats a line into a buffer reused from line to line and writes it out.
+template <typename... Args>
+void printLine(std::ostream& out, fmt::memory_buffer& line, fmt::format_string<Args...> format,
+               Args&&... args) {
+  line.clear();
+  fmt::format_to(std::back_inserter(line), format, std::forward<Args>(args)...);
+  out.write(line.data(), static_cast<std::streamsize>(line.size()));
+}
+
 }  // namespace
 
 base::Result<Mix> mixAudio(const std::vector<AudioSegment>& segments, base::Duration totalDuration,
@@ -43,31 +53,34 @@ base::Result<Mix> mixAudio(const std::vector<AudioSegment>& segments, base::Dura
   if (measured.peak > 1.0) mix.divisor = measured.peak;
 
   int64_t lastRenderedEnd = 0;
+  fmt::memory_buffer line;
   for (size_t j = 0; j < mix.segments.size(); j++) {
     SegmentInfo& info = mix.segments[j];
     const int k = static_cast<int>(j + 1);
     const Placement p = placeClip(mix.segments, j, lastRenderedEnd, sampleRate);
     if (p.vttGap > 0ns) {
-      fmt::print(out, "We're running late, so let's put a gap of {} instead of {}\n",
-                 durationText(base::Duration(static_cast<int64_t>(1e9 * p.delay))),
-                 durationText(p.vttGap));
+      printLine(out, line, "We're running late, so let's put a gap of {} instead of {}\n",
+                durationText(base::Duration(static_cast<int64_t>(1e9 * p.delay))),
+                durationText(p.vttGap));
     }
     TRY_VOID(checkFit(k, p.actualStart, info.Length, mix.totalSamples, sampleRate, padding));
     info.RenderStart = p.actualStart;
     info.RenderEnd = p.actualStart + info.Length;
     lastRenderedEnd = info.RenderEnd;
-    fmt::print(out, "Segment {} (text = {}) was supposed to start at {}/{}-{}.\n", k, info.Text,
-               p.desiredStart, durationText(info.VTTStartTime), durationText(info.VTTEndTime));
+    printLine(out, line, "Segment {} (text = {}) was supposed to start at {}/{}-{}.\n", k,
+              info.Text, p.desiredStart, durationText(info.VTTStartTime),
+              durationText(info.VTTEndTime));
     if (p.actualStart != p.desiredStart) {
-      fmt::print(out, "Segment {} delayed by {} to avoid collision\n", k,
-                 durationText(samplesToDuration(static_cast<double>(p.actualStart - p.desiredStart),
-                                                sampleRate)));
+      printLine(out, line, "Segment {} delayed by {} to avoid collision\n", k,
+                durationText(samplesToDuration(static_cast<double>(p.actualStart - p.desiredStart),
+                                               sampleRate)));
     }
     const base::Duration actualDuration =
         renderedDuration(info.RenderEnd - info.RenderStart, sampleRate);
     const base::Duration requiredDuration = info.VTTEndTime - info.VTTStartTime;
-    fmt::print(out, "So it actually went from  {} - {} ({}) instead of ({})\n", info.RenderStart,
-               info.RenderEnd, durationText(actualDuration), durationText(requiredDuration));
+    printLine(out, line, "So it actually went from  {} - {} ({}) instead of ({})\n",
+              info.RenderStart, info.RenderEnd, durationText(actualDuration),
+              durationText(requiredDuration));
     if (autoSpeed && actualDuration > requiredDuration) {
       return base::fail(fmt::format(
           "segment {} duration {} exceeds required duration {}; needs to be regenerated with "
@@ -81,16 +94,11 @@ base::Result<Mix> mixAudio(const std::vector<AudioSegment>& segments, base::Dura
 base::Result<void> writeMix(const Mix& mix, const std::string& outputPath) {
   WavWriter writer =
       TRY(createWav(outputPath, mix.sampleRate, mix.totalSamples, WavTarget::ThroughTemporary));
-  PCMAudio clip;
+  PCMAudio buffer;
   int64_t written = 0;
   for (const SegmentInfo& info : mix.segments) {
-    TRY_VOID(loadPCMAudioInto(info.Path, clip));
-    clip = trimEndSilence(std::move(clip));
-    if (static_cast<int64_t>(clip.Data.size()) != info.Length) {
-      return base::fail(fmt::format("clip {} changed while mixing", info.Path));
-    }
     TRY_VOID(appendSilence(writer, static_cast<uint64_t>(info.RenderStart - written)));
-    TRY_VOID(appendSamples(writer, clip.Data, mix.divisor));
+    TRY_VOID(appendClip(writer, info.Path, info.Length, mix.divisor, buffer));
     written = info.RenderEnd;
   }
   TRY_VOID(appendSilence(writer, static_cast<uint64_t>(mix.totalSamples - written)));

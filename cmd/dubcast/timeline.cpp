@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "cmd/dubcast/pcm_audio.h"
+#include "cmd/dubcast/clip_file.h"
 #include "cmd/dubcast/wav_file.h"
 
 namespace dubcast {
@@ -31,16 +31,16 @@ base::Duration renderedDuration(int64_t count, int64_t sampleRate) {
 
 base::Result<MeasuredClips> measureClips(const std::vector<AudioSegment>& segments) {
   MeasuredClips measured;
-  PCMAudio clip;
+  measured.infos.reserve(segments.size());
+  PCMAudio buffer;
   for (const AudioSegment& segment : segments) {
-    if (auto loaded = loadPCMAudioInto(segment.Path, clip); !loaded) {
-      return base::wrap(fmt::format("failed to decode WAV file {}", segment.Path), loaded.error());
+    auto clip = measureClip(segment.Path, buffer);
+    if (!clip) {
+      return base::wrap(fmt::format("failed to decode WAV file {}", segment.Path), clip.error());
     }
-    clip = trimEndSilence(std::move(clip));
-    for (const double x : clip.Data) measured.peak = std::max(measured.peak, std::abs(x));
+    measured.peak = std::max(measured.peak, clip->peak);
     measured.infos.push_back(SegmentInfo{segment.Path, segment.StartTime, segment.EndTime,
-                                         static_cast<int64_t>(clip.Data.size()), 0, 0, segment.Text,
-                                         segment.Speed});
+                                         clip->length, 0, 0, segment.Text, segment.Speed});
   }
   return measured;
 }

@@ -21,6 +21,10 @@ namespace {
 
 constexpr double kReadScale = 1.0 / 32768.0;
 constexpr size_t kBlockBytes = 1 << 16;
+// Samples the writer gathers before each write.
+constexpr size_t kBlockSamples = size_t{1} << 19;
+// A stated size is not trusted for more than this many samples up front.
+constexpr uint64_t kReserveLimit = 1 << 22;
 
 uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t le32(const unsigned char* p) {
@@ -52,8 +56,9 @@ struct Fd {
   }
 };
 
-// Reads up to size bytes; fewer only at the end of the file.
-base::Result<size_t> readUpTo(int fd, unsigned char* buf, size_t size, const std::string& path) {
+}  // namespace
+
+base::Result<size_t> readBytes(int fd, unsigned char* buf, size_t size, const std::string& path) {
   size_t got = 0;
   while (got < size) {
     const ssize_t n = ::read(fd, buf + got, size - got);
@@ -66,6 +71,8 @@ base::Result<size_t> readUpTo(int fd, unsigned char* buf, size_t size, const std
   }
   return got;
 }
+
+namespace {
 
 // Chunk sizes are 32-bit, so every skip fits an off_t.
 base::Result<void> skipBytes(int fd, uint64_t count, const std::string& path) {
@@ -120,61 +127,73 @@ base::Result<int> openWav(const std::string& path) {
   return fd;
 }
 
-base::Result<int64_t> readWavSamples(int fd, const std::string& path,
-                                     std::vector<double>& samples) {
-  const Fd file{fd};
+base::Result<WavData> readWavHeader(int fd, const std::string& path) {
   const auto notFound = [] { return base::fail("PCM chunk not found"); };
-
   unsigned char header[12];
-  if (TRY(readUpTo(file.fd, header, sizeof header, path)) < sizeof header ||
+  if (TRY(readBytes(fd, header, sizeof header, path)) < sizeof header ||
       std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0) {
     return notFound();
   }
+  uint64_t offset = sizeof header;
   std::optional<Format> format;
   for (;;) {
     unsigned char chunk[8];
-    if (TRY(readUpTo(file.fd, chunk, sizeof chunk, path)) < sizeof chunk) return notFound();
+    if (TRY(readBytes(fd, chunk, sizeof chunk, path)) < sizeof chunk) return notFound();
+    offset += sizeof chunk;
     const uint32_t size = le32(chunk + 4);
     const uint64_t padded = uint64_t{size} + (size & 1);
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       unsigned char body[40] = {};
       const size_t wanted = std::min<size_t>(size, sizeof body);
-      const size_t got = TRY(readUpTo(file.fd, body, wanted, path));
+      const size_t got = TRY(readBytes(fd, body, wanted, path));
       format = TRY(parseFormat(body, got));
-      TRY_VOID(skipBytes(file.fd, padded - got, path));
+      TRY_VOID(skipBytes(fd, padded - got, path));
+      offset += padded;
       continue;
     }
     if (std::memcmp(chunk, "data", 4) == 0 && format) {
-      // A data chunk cut short by the end of the file yields the whole samples it holds.
-      const unsigned width = format->bytesPerSample;
-      samples.clear();
+      // A data chunk cut short by the end of the file holds the whole samples it has.
+      uint64_t bytes = size;
       struct stat st {};
-      if (::fstat(file.fd, &st) == 0 && st.st_size > 0) {
-        samples.reserve(std::min<uint64_t>(size, static_cast<uint64_t>(st.st_size)) / width);
+      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        bytes = std::min(bytes, static_cast<uint64_t>(std::max<off_t>(st.st_size, 0)) -
+                                    std::min(offset, static_cast<uint64_t>(st.st_size)));
       }
-      unsigned char block[kBlockBytes];
-      uint64_t left = size - size % width;
-      while (left > 0) {
-        const size_t want =
-            static_cast<size_t>(std::min<uint64_t>(left, sizeof block - sizeof block % width));
-        const size_t got = TRY(readUpTo(file.fd, block, want, path));
-        const size_t first = samples.size();
-        samples.resize(first + got / width);
-        double* out = samples.data() + first;
-        if (width == 2) {  // the clips this tool writes: a loop the compiler can vectorise
-          for (size_t at = 0; at + 2 <= got; at += 2)
-            *out++ = static_cast<int16_t>(le16(block + at)) * kReadScale;
-        } else {
-          for (size_t at = 0; at + width <= got; at += width)
-            *out++ = sampleValue(block + at, width) * kReadScale;
-        }
-        if (got < want) break;
-        left -= got;
-      }
-      return format->sampleRate;
+      return WavData{format->sampleRate, format->bytesPerSample, offset,
+                     bytes / format->bytesPerSample};
     }
-    TRY_VOID(skipBytes(file.fd, padded, path));
+    TRY_VOID(skipBytes(fd, padded, path));
+    offset += padded;
   }
+}
+
+base::Result<int64_t> readWavSamples(int fd, const std::string& path,
+                                     std::vector<double>& samples) {
+  const Fd file{fd};
+  const WavData data = TRY(readWavHeader(file.fd, path));
+  const unsigned width = data.bytesPerSample;
+  samples.clear();
+  samples.reserve(std::min<uint64_t>(data.samples, kReserveLimit));
+  unsigned char block[kBlockBytes];
+  uint64_t left = data.samples * width;
+  while (left > 0) {
+    const size_t want =
+        static_cast<size_t>(std::min<uint64_t>(left, sizeof block - sizeof block % width));
+    const size_t got = TRY(readBytes(file.fd, block, want, path));
+    const size_t first = samples.size();
+    samples.resize(first + got / width);
+    double* out = samples.data() + first;
+    if (width == 2) {  // the clips this tool writes: a loop the compiler can vectorise
+      for (size_t at = 0; at + 2 <= got; at += 2)
+        *out++ = static_cast<int16_t>(le16(block + at)) * kReadScale;
+    } else {
+      for (size_t at = 0; at + width <= got; at += width)
+        *out++ = sampleValue(block + at, width) * kReadScale;
+    }
+    if (got < want) break;
+    left -= got;
+  }
+  return data.sampleRate;
 }
 
 namespace {
@@ -215,22 +234,30 @@ base::Result<WavWriter> createWav(const std::string& path, int64_t sampleRate, u
   put32(header + 40, dataSize);
   TRY_VOID(
       base::writeAll(writer.file.fd, {reinterpret_cast<const char*>(header), sizeof header}, path));
-  writer.block.reserve(kBlockBytes / 2);
+  writer.block.resize(kBlockSamples);
   return writer;
 }
 
 namespace {
 
-constexpr size_t kBlockSamples = kBlockBytes / 2;
-
 base::Result<void> flushBlock(WavWriter& writer) {
   // WAV samples are little-endian, as the 16-bit integers of this platform.
   static_assert(std::endian::native == std::endian::little);
-  const std::string_view bytes(reinterpret_cast<const char*>(writer.block.data()),
-                               writer.block.size() * 2);
-  auto written = base::writeAll(writer.file.fd, bytes, writer.file.finalPath);
-  writer.block.clear();
-  return written;
+  const std::string_view bytes(reinterpret_cast<const char*>(writer.block.data()), writer.used * 2);
+  writer.used = 0;
+  return base::writeAll(writer.file.fd, bytes, writer.file.finalPath);
+}
+
+// Room for n more samples (at most the block's free space) at the end of the block.
+std::span<int16_t> reserveBlock(WavWriter& writer, uint64_t n) {
+  const size_t room = writer.block.size() - writer.used;
+  return {writer.block.data() + writer.used, static_cast<size_t>(std::min<uint64_t>(n, room))};
+}
+
+base::Result<void> commitBlock(WavWriter& writer, size_t n) {
+  writer.used += n;
+  if (writer.used == writer.block.size()) TRY_VOID(flushBlock(writer));
+  return {};
 }
 
 // trunc(x * 32767); callers keep x within +-1, anything else is clamped
@@ -246,30 +273,43 @@ int16_t toInt16(double x) {
 base::Result<void> appendSamples(WavWriter& writer, std::span<const double> samples,
                                  double divisor) {
   while (!samples.empty()) {
-    const size_t used = writer.block.size();
-    const size_t n = std::min(kBlockSamples - used, samples.size());
-    writer.block.resize(used + n);
-    int16_t* out = writer.block.data() + used;
+    const std::span<int16_t> out = reserveBlock(writer, samples.size());
     if (divisor == 1.0) {
-      for (size_t i = 0; i < n; i++) out[i] = toInt16(samples[i]);
+      for (size_t i = 0; i < out.size(); i++) out[i] = toInt16(samples[i]);
     } else {
-      for (size_t i = 0; i < n; i++) out[i] = toInt16(samples[i] / divisor);
+      for (size_t i = 0; i < out.size(); i++) out[i] = toInt16(samples[i] / divisor);
     }
-    samples = samples.subspan(n);
-    if (writer.block.size() == kBlockSamples) TRY_VOID(flushBlock(writer));
+    samples = samples.subspan(out.size());
+    TRY_VOID(commitBlock(writer, out.size()));
   }
   return {};
 }
 
 base::Result<void> appendSilence(WavWriter& writer, uint64_t count) {
   while (count > 0) {
-    const size_t room = kBlockSamples - writer.block.size();
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(count, room));
-    writer.block.insert(writer.block.end(), n, int16_t{0});
-    count -= n;
-    if (writer.block.size() == kBlockSamples) TRY_VOID(flushBlock(writer));
+    const std::span<int16_t> out = reserveBlock(writer, count);
+    std::fill(out.begin(), out.end(), int16_t{0});
+    count -= out.size();
+    TRY_VOID(commitBlock(writer, out.size()));
   }
   return {};
+}
+
+base::Result<uint64_t> appendScaledSamples16(WavWriter& writer, int fd, uint64_t count,
+                                             const std::string& path) {
+  uint64_t appended = 0;
+  while (appended < count) {
+    const std::span<int16_t> out = reserveBlock(writer, count - appended);
+    const size_t got =
+        TRY(readBytes(fd, reinterpret_cast<unsigned char*>(out.data()), out.size_bytes(), path)) /
+        2;
+    // Exact: v * 32767 fits 31 bits, and the division truncates toward zero as trunc() does.
+    for (size_t i = 0; i < got; i++) out[i] = static_cast<int16_t>(int32_t{out[i]} * 32767 / 32768);
+    appended += got;
+    TRY_VOID(commitBlock(writer, got));
+    if (got < out.size()) break;
+  }
+  return appended;
 }
 
 base::Result<void> finishWav(WavWriter& writer) {

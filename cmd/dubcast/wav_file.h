@@ -15,19 +15,38 @@ namespace dubcast {
 // Opens a file for readWavSamples. Error: "open <path>: <reason>".
 base::Result<int> openWav(const std::string& path);
 
+// Where a WAV file's samples lie and how they are stored.
+struct WavData {
+  int64_t sampleRate = 0;
+  unsigned bytesPerSample = 0;  // 1 (unsigned), 2, 3 or 4 (signed little-endian)
+  uint64_t offset = 0;          // of the first sample's first byte
+  // The samples the data chunk states, or, in a regular file that ends
+  // sooner, the whole samples it holds.
+  uint64_t samples = 0;
+};
+
+// Reads the chunks before the samples, leaving fd at the first sample.
+// Errors: "read <path>: <reason>", "PCM chunk not found" (no RIFF/WAVE data
+// chunk after a format chunk), or an unsupported format.
+base::Result<WavData> readWavHeader(int fd, const std::string& path);
+
+// Reads up to size bytes from fd; fewer only at the end of the file.
+// Error: "read <path>: <reason>".
+base::Result<size_t> readBytes(int fd, unsigned char* buf, size_t size, const std::string& path);
+
 // Replaces samples by every sample of the data chunk of the open file fd
 // (channels interleaved as stored) times 2^-15, whatever the bit depth, and
 // returns the stated sample rate; fd is closed. The caller's buffer is
 // reused, so a loop over many files allocates only for a longer file.
-// Errors: "read <path>: <reason>", "PCM chunk not found" (no RIFF/WAVE data
-// chunk after a format chunk), or an unsupported format.
+// Errors: those of readWavHeader.
 base::Result<int64_t> readWavSamples(int fd, const std::string& path, std::vector<double>& samples);
 
 // A 16-bit mono WAV file being written: the header states sampleCount up
 // front, then exactly that many samples are appended.
 struct WavWriter {
   base::PendingFile file;
-  std::vector<int16_t> block;  // samples waiting to be written
+  std::vector<int16_t> block;  // allocated once; the first `used` wait to be written
+  size_t used = 0;
 };
 
 // Largest sample count whose data size a WAV header can state.
@@ -48,6 +67,13 @@ base::Result<WavWriter> createWav(const std::string& path, int64_t sampleRate, u
 base::Result<void> appendSamples(WavWriter& writer, std::span<const double> samples,
                                  double divisor = 1.0);
 base::Result<void> appendSilence(WavWriter& writer, uint64_t count);
+
+// Appends up to count samples read from fd's position in a 16-bit file,
+// each value v stored as trunc(v * 32767 / 32768), which is what
+// appendSamples stores for v * 2^-15. Returns how many there were: fewer
+// than count only when the file ends sooner.
+base::Result<uint64_t> appendScaledSamples16(WavWriter& writer, int fd, uint64_t count,
+                                             const std::string& path);
 
 // Writes what is buffered, closes the file and puts it in place.
 base::Result<void> finishWav(WavWriter& writer);
