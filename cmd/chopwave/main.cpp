@@ -10,6 +10,7 @@
 #include "internal/base/duration.h"
 #include "internal/base/files.h"
 #include "internal/base/flags.h"
+#include "internal/base/text.h"
 #include "internal/chopwave/split.h"
 
 namespace {
@@ -22,11 +23,11 @@ std::string lengthProblem(base::Duration max, base::Duration tol) {
   switch (chopwave::lengthFault(max, tol)) {
     case chopwave::LengthFault::MaxLen:
       return fmt::format("invalid value {} for flag -max: must be greater than 0s",
-                         base::durationText(max));
+                         base::quote(base::durationText(max)));
     case chopwave::LengthFault::Tolerance:
       return fmt::format(
           "invalid value {} for flag -tolerance: must be at least 0s and less than -max ({})",
-          base::durationText(tol), base::durationText(max));
+          base::quote(base::durationText(tol)), base::durationText(max));
     case chopwave::LengthFault::None:
       break;
   }

@@ -407,14 +407,14 @@ TEST(Chopwave, RefusesLengthsThatCannotGiveSoundPartsBeforeOpeningTheInput) {
     std::string message;
   } cases[] = {
       {{"-max", "30s"},
-       "invalid value 1m0s for flag -tolerance: must be at least 0s and less than -max (30s)"},
+       "invalid value \"1m0s\" for flag -tolerance: must be at least 0s and less than -max (30s)"},
       {{"-max=1m"},
-       "invalid value 1m0s for flag -tolerance: must be at least 0s and less than -max (1m0s)"},
+       "invalid value \"1m0s\" for flag -tolerance: must be at least 0s and less than -max (1m0s)"},
       {{"-max=2s", "-tolerance=-1ms"},
-       "invalid value -1ms for flag -tolerance: must be at least 0s and less than -max (2s)"},
-      {{"-max=0"}, "invalid value 0s for flag -max: must be greater than 0s"},
+       "invalid value \"-1ms\" for flag -tolerance: must be at least 0s and less than -max (2s)"},
+      {{"-max=0"}, "invalid value \"0s\" for flag -max: must be greater than 0s"},
       {{"--max", "-5s", "-tolerance=0s"},
-       "invalid value -5s for flag -max: must be greater than 0s"},
+       "invalid value \"-5s\" for flag -max: must be greater than 0s"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
