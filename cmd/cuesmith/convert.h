@@ -16,8 +16,9 @@ std::string convertToVTT(std::string_view content);
 // transcript never needs its whole output in memory.
 void convertToVTT(std::string_view content, const std::function<void(std::string_view)>& emit);
 
-// "hh:mm:ss:ff" -> "hh:mm:ss.mmm". Frame numbers of 25 and more carry into
-// the seconds (and onward), so the result is always a valid timestamp.
+// "hh:mm:ss:ff" -> "hh:mm:ss.mmm". Frame numbers of 25 and more, and seconds
+// or minutes of 60 and more, carry into the next unit, so the result is
+// always a valid timestamp.
 // A stamp that is not four colon-separated numbers is returned unchanged.
 std::string convertTimestamp(std::string_view timestamp);
 
