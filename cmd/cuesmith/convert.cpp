@@ -50,13 +50,25 @@ std::optional<TimeRange> findTimeRange(std::string_view line) {
   }
 }
 
+// Cue text with "&", "<" and ">" as character references, as WebVTT
+// requires: a "<" would open a tag and "-->" would end the cue's text.
+void appendEscaped(std::string& vtt, std::string_view text) {
+  while (!text.empty()) {
+    const size_t special = text.find_first_of("&<>");
+    vtt += text.substr(0, special);
+    if (special == std::string_view::npos) break;
+    vtt += text[special] == '&' ? "&amp;" : text[special] == '<' ? "&lt;" : "&gt;";
+    text.remove_prefix(special + 1);
+  }
+}
+
 void appendCue(std::string& vtt, const std::string& timestamp,
                const std::vector<std::string_view>& text) {
   vtt += timestamp;
   vtt += "\n<v Speaker>";
   for (size_t i = 0; i < text.size(); i++) {
     if (i > 0) vtt += ' ';
-    vtt += text[i];
+    appendEscaped(vtt, text[i]);
   }
   vtt += "\n\n";
 }

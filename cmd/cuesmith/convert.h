@@ -1,5 +1,6 @@
 // Transcript to WebVTT: passages introduced by time ranges in video timecode
-// (hh:mm:ss:ff at 25 frames per second) become cues of one speaker.
+// (hh:mm:ss:ff at 25 frames per second) become cues of one speaker, their
+// text escaped as WebVTT requires ("&amp;", "&lt;", "&gt;").
 #pragma once
 
 #include <functional>

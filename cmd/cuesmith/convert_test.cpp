@@ -59,8 +59,9 @@ TEST(ConvertToVTT, BuildsOneSpeakerCuePerTimeRange) {
        "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<v Speaker>last\n\n"},
       {"trailing blank lines", "00:00:01:00 - 00:00:02:00\nlast\n\n  \n\n",
        "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<v Speaker>last\n\n"},
-      {"text is not escaped", "00:00:01:00 - 00:00:02:00\na < b & c\n",
-       "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<v Speaker>a < b & c\n\n"},
+      {"text is escaped", "00:00:01:00 - 00:00:02:00\nIf a<b & c>d\n<i>x</i> --> &amp;\n",
+       "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n"
+       "<v Speaker>If a&lt;b &amp; c&gt;d &lt;i&gt;x&lt;/i&gt; --&gt; &amp;amp;\n\n"},
       {"unicode white space is trimmed", "00:00:01:00 - 00:00:02:00\n\xc2\xa0x\xe3\x80\x80\n",
        "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<v Speaker>x\n\n"},
       {"frames past 24 carry", "00:00:01:30 - 00:00:02:00\nA\n",
