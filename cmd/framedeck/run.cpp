@@ -9,6 +9,7 @@
 #include "cmd/framedeck/extract.h"
 #include "cmd/framedeck/frames.h"
 #include "cmd/framedeck/slides.h"
+#include "internal/base/files.h"
 #include "internal/base/flags.h"
 
 namespace framedeck {
@@ -63,7 +64,11 @@ int makeSlides(const std::string& input, const std::string& frameDir, const std:
     return 1;
   }
   keepSlideImages(*files, *segments, outDir);
-  std::cout << formatListing(*segments, outDir, options.fps) << std::flush;
+  const std::string listing = formatListing(*segments, outDir, options.fps);
+  if (const auto written = base::writeAll(STDOUT_FILENO, listing, "standard output"); !written) {
+    std::cerr << "write listing: " << written.error().message << '\n';
+    return 1;
+  }
   return 0;
 }
 

@@ -350,6 +350,20 @@ TEST_F(FakeFfmpeg, TakesOnlyTheFramesOfItsOwnRun) {
   EXPECT_EQ(dir.read("deck/slide_0001.png"), red);
 }
 
+TEST_F(FakeFfmpeg, AListingThatCannotBeWrittenFails) {
+  frame("frame_000001.png", encodeRgbPng(solidImage(4, 4, {255, 0, 0})));
+  const char* path = std::getenv("PATH");
+  const ToolRun run =
+      runTool("/bin/sh",
+              {"-c", kit::testing::binPath("framedeck") + " -input talk.mp4 -out deck > /dev/full"},
+              {.cwd = dir.path,
+               .env = {{"PATH", dir.file("bin") + ":" + (path ? path : "")},
+                       {"FAKE_FFMPEG_ARGS", dir.file("ffmpeg-args")},
+                       {"FAKE_FFMPEG_FRAMES", dir.file("frames")}}});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "write listing: write standard output: no space left on device\n");
+}
+
 TEST_F(FakeFfmpeg, AFolderThatCannotBeMadeStopsBeforeFfmpeg) {
   dir.write("deck", "a file");
   const ToolRun run = framedeck({"-input", "talk.mp4", "-out", "deck/sub"});
