@@ -53,6 +53,15 @@ int transcribeAll(const Options& o) {
     err << "split failed: " << parts.error().message << '\n';
     return 1;
   }
+  // A part's MP3 replaces whatever file has its name: never the input.
+  for (const chopwave::Segment& part : *parts) {
+    const std::string mp3 = mp3PathFor(part.Path);
+    if (part.End - part.Start >= kShortestPart && base::isSameFile(mp3, o.inFile)) {
+      err << "convert " << part.Path << ": " << mp3
+          << " is the input file; choose another -tmp folder\n";
+      return 1;
+    }
+  }
   const openai::Client client = openai::NewClient(*apiKey);
   std::string final;
   int64_t idx = 1;
@@ -120,6 +129,10 @@ int run(const std::vector<std::string>& args, const std::string& program) {
   }
   if (o.inFile.empty()) {
     base::printUsage(flags, std::cerr);
+    return 1;
+  }
+  if (base::isSameFile(o.outFile, o.inFile)) {
+    std::cerr << "write output: " << o.outFile << " is the input file; choose another -output\n";
     return 1;
   }
   if (o.tmpDir.empty()) {

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -57,6 +59,15 @@ struct Session {
     return runTool("transcribe", args, {.cwd = dir.path, .env = env});
   }
 };
+
+// A short MP3 made by the real converter.
+void makeMP3(const std::string& path, const char* seconds) {
+  const auto made = base::runProgram(
+      *base::lookPath("ffmpeg"),
+      {"-loglevel", "error", "-f", "lavfi", "-i", std::string("sine=d=") + seconds, path},
+      base::ChildOutput::Capture);
+  ASSERT_FALSE(made.error) << made.output;
+}
 
 bool haveFFmpeg() { return base::lookPath("ffmpeg").has_value(); }
 
@@ -169,6 +180,64 @@ TEST(TranscribeTool, ReportsWhatStopsTheRun) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_FALSE(base::pathExists(s.dir.file("out.srt")));
   }
+}
+
+// Whatever way the input comes to be where a file of the run is written,
+// the run stops before writing it, and the input stays whole.
+TEST(TranscribeTool, NeverWritesOverItsInput) {
+  if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
+  Session s;
+  ASSERT_TRUE(base::makeDirs(s.tmp));
+  makeMP3(s.tmp + "/part_001.mp3", "2");
+  const std::string mp3 = s.dir.read(s.tmp + "/part_001.mp3");
+  ASSERT_EQ(::link((s.tmp + "/part_001.mp3").c_str(), s.dir.file("linked.mp3").c_str()), 0);
+  s.dir.write("talk.wav", toneWav(8000));
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string err;
+  } cases[] = {
+      {"an MP3 input where its first part's MP3 goes",
+       {"-input", s.tmp + "/part_001.mp3"},
+       s.tmp + "/part_001.mp3",
+       "convert " + s.tmp + "/part_001.wav: " + s.tmp +
+           "/part_001.mp3 is the input file; choose another -tmp folder\n"},
+      {"an input linked there",
+       {"-input", "linked.mp3"},
+       s.dir.file("linked.mp3"),
+       "convert " + s.tmp + "/part_001.wav: " + s.tmp +
+           "/part_001.mp3 is the input file; choose another -tmp folder\n"},
+      {"the output named as the input",
+       {"-input", "talk.wav", "-output", "./talk.wav"},
+       s.dir.file("talk.wav"),
+       "write output: ./talk.wav is the input file; choose another -output\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = s.dir.read(c.input);
+    const auto run = s.run(c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(s.dir.read(c.input), before);
+  }
+  EXPECT_EQ(s.dir.read(s.tmp + "/part_001.mp3"), mp3);
+  EXPECT_TRUE(s.service.received().empty());
+}
+
+TEST(TranscribeTool, NeverWritesThroughALinkAtAPartsName) {
+  if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
+  Session s;
+  s.service.answer = [](const Received&, size_t) { return Reply{200, partSRT(1)}; };
+  ASSERT_TRUE(base::makeDirs(s.tmp));
+  s.dir.write("precious.txt", "mine");
+  ASSERT_EQ(::symlink(s.dir.file("precious.txt").c_str(), (s.tmp + "/part_001.mp3").c_str()), 0);
+  s.dir.write("talk.wav", toneWav(2 * 8000));
+  const auto run = s.run({"-input=talk.wav"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(s.dir.read("precious.txt"), "mine");
+  EXPECT_EQ(s.service.received().size(), 1u);
+  EXPECT_FALSE(base::pathExists(s.tmp + "/part_001.mp3"));
 }
 
 TEST(TranscribeTool, WithoutAnInputPrintsTheUsage) {
