@@ -182,6 +182,21 @@ TEST(TranscribeTool, ReportsWhatStopsTheRun) {
   }
 }
 
+TEST(TranscribeTool, KeepsDigitsSaidInACueAndOneBlankLineBetweenParts) {
+  if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
+  Session s;
+  // The service's text may end without a blank line; a cue may say a number.
+  s.service.answer = [](const Received&, size_t i) {
+    return Reply{200, fmt::format("1\n00:00:01,000 --> 00:00:02,000\n{}\n", 41 + i)};
+  };
+  s.dir.write("talk.wav", toneWav(7 * kMinute));  // parts of 6 and 1 minutes
+  const auto run = s.run({"-input=talk.wav"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(s.dir.read("out.srt"),
+            "1\n00:00:01,000 --> 00:00:02,000\n41\n\n"
+            "2\n00:06:01,000 --> 00:06:02,000\n42\n");
+}
+
 // Whatever way the input comes to be where a file of the run is written,
 // the run stops before writing it, and the input stays whole.
 TEST(TranscribeTool, NeverWritesOverItsInput) {
