@@ -6,13 +6,13 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
 #include "cmd/transcribe/api_key.h"
 #include "cmd/transcribe/mp3_convert.h"
 #include "cmd/transcribe/srt.h"
+#include "cmd/transcribe/temp_folder.h"
 #include "internal/base/files.h"
 #include "internal/base/flags.h"
 #include "internal/chopwave/split.h"
@@ -31,11 +31,6 @@ struct Options {
   std::string inFile, outFile, tmpDir, keyFile, language;
   bool progress = false;
 };
-
-std::string systemTempDir() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-}
 
 std::string lastElement(const std::string& path) {
   return std::filesystem::path(path).filename().string();
@@ -136,10 +131,17 @@ int run(const std::vector<std::string>& args, const std::string& program) {
     return 1;
   }
   if (o.tmpDir.empty()) {
-    o.tmpDir = (std::filesystem::path(systemTempDir()) / "transcribe").lexically_normal().string();
+    const auto tmpDir = makeDefaultTempDir(o.inFile);
+    if (!tmpDir) {
+      std::cerr << "unusable temporary folder: " << tmpDir.error().message
+                << "; choose one with -tmp\n";
+      return 1;
+    }
+    o.tmpDir = *tmpDir;
+  } else {
+    // A folder that cannot be made shows when the first part is written.
+    (void)base::makeDirs(o.tmpDir);
   }
-  // A folder that cannot be made shows when the first part is written.
-  (void)base::makeDirs(o.tmpDir);
   return transcribeAll(o);
 }
 

@@ -3,8 +3,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +51,8 @@ struct Session {
   ScratchDir dir;
   FakeService service;
   std::string tmp = dir.file("tmp");
+  bool namedTmp = true;                        // false: the default folder
+  std::string systemTmp = dir.file("systmp");  // TMPDIR for the default folder
 
   Session() { dir.write("key", "sk-file-key\n"); }
 
@@ -54,11 +60,28 @@ struct Session {
                             std::map<std::string, std::optional<std::string>> env = {}) {
     env.emplace("OPENAI_BASE_URL", service.baseURL());
     env.emplace("OPENAI_API_KEY", std::nullopt);
+    env.emplace("TMPDIR", systemTmp);
     // First, so that a test's own options win.
-    args.insert(args.begin(), {"-tmp", tmp, "-key-file", dir.file("key")});
+    args.insert(args.begin(), {"-key-file", dir.file("key")});
+    if (namedTmp) args.insert(args.begin(), {"-tmp", tmp});
     return runTool("transcribe", args, {.cwd = dir.path, .env = env});
   }
 };
+
+mode_t modeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+std::vector<std::string> folderNames(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // A short MP3 made by the real converter.
 void makeMP3(const std::string& path, const char* seconds) {
@@ -253,6 +276,71 @@ TEST(TranscribeTool, NeverWritesThroughALinkAtAPartsName) {
   EXPECT_EQ(s.dir.read("precious.txt"), "mine");
   EXPECT_EQ(s.service.received().size(), 1u);
   EXPECT_FALSE(base::pathExists(s.tmp + "/part_001.mp3"));
+}
+
+TEST(TranscribeTool, TheDefaultTemporaryFolderIsPrivateWithAFolderPerInput) {
+  Session s;
+  s.namedTmp = false;
+  ASSERT_TRUE(base::makeDirs(s.systemTmp));
+  s.dir.write("a.wav", toneWav(400));  // 50 ms: one part, skipped, no converter needed
+  s.dir.write("b.wav", toneWav(480));
+  const std::string root = s.systemTmp + "/transcribe";
+  std::vector<std::string> inputFolders;
+  // A rerun on the same input finds its folder; another input has its own.
+  const std::pair<const char*, size_t> runs[] = {{"a.wav", 1}, {"b.wav", 2}, {"a.wav", 2}};
+  for (const auto& [input, folders] : runs) {
+    SCOPED_TRACE(input);
+    const auto run = s.run({"-input", input}, {{"OPENAI_API_KEY", "sk-env"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(modeOf(root) & 077, 0u);
+    inputFolders = folderNames(root);
+    EXPECT_EQ(inputFolders.size(), folders);
+    for (const std::string& name : inputFolders) {
+      EXPECT_EQ(modeOf(root + "/" + name) & 077, 0u);
+      EXPECT_EQ(folderNames(root + "/" + name), std::vector<std::string>{"part_001.wav"});
+    }
+  }
+  ASSERT_EQ(inputFolders.size(), 2u);
+  const std::string aPart = s.dir.read("a.wav").substr(44);
+  const std::string bPart = s.dir.read("b.wav").substr(44);
+  const std::string first = s.dir.read(root + "/" + inputFolders[0] + "/part_001.wav").substr(44);
+  const std::string second = s.dir.read(root + "/" + inputFolders[1] + "/part_001.wav").substr(44);
+  EXPECT_TRUE((first == aPart && second == bPart) || (first == bPart && second == aPart));
+}
+
+TEST(TranscribeTool, RefusesADefaultTemporaryFolderOthersCouldTamperWith) {
+  Session s;
+  s.namedTmp = false;
+  s.dir.write("talk.wav", toneWav(400));
+  const std::string root = s.systemTmp + "/transcribe";
+  const struct {
+    const char* name;
+    std::function<bool()> plant;  // false: cannot be set up here
+    std::string err;
+  } cases[] = {
+      {"writable by all",
+       [&] { return ::mkdir(root.c_str(), 0700) == 0 && ::chmod(root.c_str(), 0777) == 0; },
+       root + " is writable by other users"},
+      {"a link to another folder", [&] { return ::symlink(s.dir.path.c_str(), root.c_str()) == 0; },
+       root + " is not a folder"},
+      {"another user's",
+       [&] {
+         return ::mkdir(root.c_str(), 0700) == 0 && ::geteuid() == 0 &&
+                ::chown(root.c_str(), 65534, 65534) == 0;
+       },
+       root + " belongs to another user"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(s.systemTmp);
+    ASSERT_TRUE(base::makeDirs(s.systemTmp));
+    if (!c.plant()) continue;
+    const auto run = s.run({"-input", "talk.wav"}, {{"OPENAI_API_KEY", "sk-env"}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "unusable temporary folder: " + c.err + "; choose one with -tmp\n");
+    EXPECT_FALSE(base::pathExists(s.dir.file("out.srt")));
+  }
+  EXPECT_EQ(folderNames(s.dir.path), (std::vector<std::string>{"key", "systmp", "talk.wav"}));
 }
 
 TEST(TranscribeTool, WithoutAnInputPrintsTheUsage) {
