@@ -343,6 +343,27 @@ TEST(TranscribeTool, RefusesADefaultTemporaryFolderOthersCouldTamperWith) {
   EXPECT_EQ(folderNames(s.dir.path), (std::vector<std::string>{"key", "systmp", "talk.wav"}));
 }
 
+TEST(TranscribeTool, TheConverterSeesNoSecrets) {
+  Session s;
+  const std::string bin = s.dir.file("bin");
+  ASSERT_TRUE(base::makeDirs(bin));
+  s.dir.write("bin/ffmpeg", "#!/bin/sh\nenv > \"$ENV_DUMP\"\nexit 1\n");
+  ASSERT_EQ(::chmod((bin + "/ffmpeg").c_str(), 0755), 0);
+  s.dir.write("talk.wav", toneWav(8000));
+  const char* path = std::getenv("PATH");
+  const auto run = s.run({"-input=talk.wav"}, {{"PATH", bin + ":" + (path ? path : "")},
+                                               {"ENV_DUMP", s.dir.file("env")},
+                                               {"ELEVENLABS_API_KEY", "sk-eleven"},
+                                               {"DEPLOY_TOKEN", "tok"}});
+  EXPECT_EQ(run.status, 1);
+  const std::string env = s.dir.read("env");
+  EXPECT_NE(env.find("ENV_DUMP="), std::string::npos);
+  // The key read from the key file is kept in this process's environment.
+  EXPECT_EQ(env.find("sk-file-key"), std::string::npos);
+  EXPECT_EQ(env.find("sk-eleven"), std::string::npos);
+  EXPECT_EQ(env.find("DEPLOY_TOKEN"), std::string::npos);
+}
+
 TEST(TranscribeTool, WithoutAnInputPrintsTheUsage) {
   const auto run = runTool("transcribe", {});
   EXPECT_EQ(run.status, 1);
