@@ -11,12 +11,14 @@
 #include "internal/base/private_dir.h"
 
 namespace transcribe {
+namespace {
 
 std::string defaultTempRoot() {
   const char* tmp = std::getenv("TMPDIR");
   return base::joinPath(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", "transcribe");
 }
 
+// Empty when the input cannot be looked at.
 std::string inputFolderName(const std::string& input) {
   char fullPath[PATH_MAX];
   struct stat st {};
@@ -30,6 +32,8 @@ std::string inputFolderName(const std::string& input) {
   for (unsigned int i = 0; i < 16; i++) name += fmt::format("{:02x}", digest[i]);
   return name;
 }
+
+}  // namespace
 
 base::Result<std::string> makeDefaultTempDir(const std::string& input) {
   const std::string root = defaultTempRoot();

@@ -10,17 +10,12 @@
 
 namespace transcribe {
 
-// "<system temporary folder>/transcribe" ($TMPDIR, else /tmp).
-std::string defaultTempRoot();
-
-// The name of input's subfolder: a checksum of its full path, size and
-// modification time, so that a rerun on the same file finds its parts.
-// Empty when the input cannot be looked at.
-std::string inputFolderName(const std::string& input);
-
-// Creates (or checks) the private root and the input's subfolder in it, and
-// returns the subfolder. An input that cannot be looked at gets no
-// subfolder made: reading it fails first.
+// Creates (or checks) the private "transcribe" folder in the system's
+// temporary folder ($TMPDIR, else /tmp) and in it the input's own, named by
+// a checksum of the input's full path, size and modification time, so that
+// a rerun on the same file finds its parts. Returns the input's folder, or
+// for an input that cannot be looked at the private folder itself: reading
+// the input fails first.
 base::Result<std::string> makeDefaultTempDir(const std::string& input);
 
 }  // namespace transcribe
