@@ -50,13 +50,25 @@ std::optional<TimeRange> findTimeRange(std::string_view line) {
   }
 }
 
+// Cue text with "&", "<" and ">" as character references, as WebVTT
+// requires: a "<" would open a tag and "-->" would end the cue's text.
+void appendEscaped(std::string& vtt, std::string_view text) {
+  while (!text.empty()) {
+    const size_t special = text.find_first_of("&<>");
+    vtt += text.substr(0, special);
+    if (special == std::string_view::npos) break;
+    vtt += text[special] == '&' ? "&amp;" : text[special] == '<' ? "&lt;" : "&gt;";
+    text.remove_prefix(special + 1);
+  }
+}
+
 void appendCue(std::string& vtt, const std::string& timestamp,
                const std::vector<std::string_view>& text) {
   vtt += timestamp;
   vtt += "\n<v Speaker>";
   for (size_t i = 0; i < text.size(); i++) {
     if (i > 0) vtt += ' ';
-    vtt += text[i];
+    appendEscaped(vtt, text[i]);
   }
   vtt += "\n\n";
 }
@@ -68,15 +80,14 @@ void appendTwoDigits(std::string& out, int value) {
   out += static_cast<char>('0' + value % 10);
 }
 
-// "hh:mm:ss.mmm" at 25 frames per second; frames past 24 carry onward.
+// "hh:mm:ss.mmm" at 25 frames per second; frames past 24, seconds and
+// minutes past 59 carry onward.
 void appendStamp(std::string& out, int hours, int minutes, int seconds, int frame) {
-  if (frame >= 25) {
-    seconds += frame / 25;
-    minutes += seconds / 60;
-    seconds %= 60;
-    hours += minutes / 60;
-    minutes %= 60;
-  }
+  seconds += frame / 25;
+  minutes += seconds / 60;
+  seconds %= 60;
+  hours += minutes / 60;
+  minutes %= 60;
   appendTwoDigits(out, hours);
   out += ':';
   appendTwoDigits(out, minutes);
@@ -95,7 +106,8 @@ int twoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 void appendMatchedStamp(std::string& out, std::string_view stamp) {
   const char* p = stamp.data();
   const int frame = twoDigits(p + 9);
-  if (frame < 25) {  // the common case: the first three fields copy as they are
+  // The common case: the first three fields copy as they are.
+  if (frame < 25 && twoDigits(p + 3) < 60 && twoDigits(p + 6) < 60) {
     out.append(p, 8);
     const int millis = frame * 40;
     const char tail[4] = {'.', static_cast<char>('0' + millis / 100),

@@ -1,5 +1,6 @@
 // Transcript to WebVTT: passages introduced by time ranges in video timecode
-// (hh:mm:ss:ff at 25 frames per second) become cues of one speaker.
+// (hh:mm:ss:ff at 25 frames per second) become cues of one speaker, their
+// text escaped as WebVTT requires ("&amp;", "&lt;", "&gt;").
 #pragma once
 
 #include <functional>
@@ -16,8 +17,9 @@ std::string convertToVTT(std::string_view content);
 // transcript never needs its whole output in memory.
 void convertToVTT(std::string_view content, const std::function<void(std::string_view)>& emit);
 
-// "hh:mm:ss:ff" -> "hh:mm:ss.mmm". Frame numbers of 25 and more carry into
-// the seconds (and onward), so the result is always a valid timestamp.
+// "hh:mm:ss:ff" -> "hh:mm:ss.mmm". Frame numbers of 25 and more, and seconds
+// or minutes of 60 and more, carry into the next unit, so the result is
+// always a valid timestamp.
 // A stamp that is not four colon-separated numbers is returned unchanged.
 std::string convertTimestamp(std::string_view timestamp);
 

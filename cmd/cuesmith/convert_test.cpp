@@ -5,7 +5,7 @@
 namespace cuesmith {
 namespace {
 
-TEST(ConvertTimestamp, FramesBecomeMillisecondsAndCarryPastTwentyFour) {
+TEST(ConvertTimestamp, FramesBecomeMillisecondsAndEveryFieldCarriesPastItsRange) {
   const struct {
     const char* in;
     const char* want;
@@ -14,7 +14,9 @@ TEST(ConvertTimestamp, FramesBecomeMillisecondsAndCarryPastTwentyFour) {
       {"00:01:02:12", "00:01:02.480"},      {"00:01:02:24", "00:01:02.960"},
       {"00:00:01:25", "00:00:02.000"},      {"00:00:01:30", "00:00:02.200"},
       {"00:00:59:99", "00:01:02.960"},      {"00:59:59:50", "01:00:01.000"},
-      {"99:59:59:25", "100:00:00.000"},     {"1:2:3", "1:2:3"},
+      {"99:59:59:25", "100:00:00.000"},     {"00:00:61:10", "00:01:01.400"},
+      {"00:60:00:00", "01:00:00.000"},      {"00:59:60:00", "01:00:00.000"},
+      {"99:99:99:99", "100:40:42.960"},     {"1:2:3", "1:2:3"},
       {"00:00:00:00:00", "00:00:00:00:00"}, {"aa:00:00:00", "aa:00:00:00"},
   };
   for (const auto& c : cases) {
@@ -57,12 +59,15 @@ TEST(ConvertToVTT, BuildsOneSpeakerCuePerTimeRange) {
        "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<v Speaker>last\n\n"},
       {"trailing blank lines", "00:00:01:00 - 00:00:02:00\nlast\n\n  \n\n",
        "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<v Speaker>last\n\n"},
-      {"text is not escaped", "00:00:01:00 - 00:00:02:00\na < b & c\n",
-       "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<v Speaker>a < b & c\n\n"},
+      {"text is escaped", "00:00:01:00 - 00:00:02:00\nIf a<b & c>d\n<i>x</i> --> &amp;\n",
+       "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n"
+       "<v Speaker>If a&lt;b &amp; c&gt;d &lt;i&gt;x&lt;/i&gt; --&gt; &amp;amp;\n\n"},
       {"unicode white space is trimmed", "00:00:01:00 - 00:00:02:00\n\xc2\xa0x\xe3\x80\x80\n",
        "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<v Speaker>x\n\n"},
       {"frames past 24 carry", "00:00:01:30 - 00:00:02:00\nA\n",
        "WEBVTT\n\n00:00:02.200 --> 00:00:02.000\n<v Speaker>A\n\n"},
+      {"seconds and minutes past 59 carry", "00:00:61:10 - 00:61:00:00\nA\n",
+       "WEBVTT\n\n00:01:01.400 --> 01:01:00.000\n<v Speaker>A\n\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,8 @@
 #include "cmd/framedeck/extract.h"
 
+#include <cerrno>
+#include <cstdlib>
+
 #include "internal/base/files.h"
 #include "internal/base/paths.h"
 #include "internal/base/process.h"
@@ -26,11 +29,20 @@ std::string framePattern(const std::string& outDir) {
   return pattern;
 }
 
-base::Result<void> extractFrames(const std::string& video, const std::string& outDir, int64_t fps) {
+base::Result<std::string> makeFrameFolder(const std::string& outDir) {
   TRY_VOID(base::makeDirs(outDir));
+  std::string path = base::joinPath(outDir, "frames-XXXXXX");
+  if (::mkdtemp(path.data()) == nullptr) {
+    return base::fail("mkdir " + path + ": " + base::systemErrorText(errno));
+  }
+  return path;
+}
+
+base::Result<void> extractFrames(const std::string& video, const std::string& frameDir,
+                                 int64_t fps) {
   const std::string ffmpeg = TRY(base::lookPath("ffmpeg"));
   const base::ChildRun run = base::runProgram(
-      ffmpeg, {"-i", video, "-vf", "fps=" + std::to_string(fps), framePattern(outDir)},
+      ffmpeg, {"-i", video, "-vf", "fps=" + std::to_string(fps), framePattern(frameDir)},
       base::ChildOutput::Inherit);
   if (run.error) return std::unexpected(*run.error);
   return {};

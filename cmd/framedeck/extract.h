@@ -14,9 +14,14 @@ namespace framedeck {
 // "./", so that the frames land in the folder that was named.
 std::string framePattern(const std::string& outDir);
 
-// Creates outDir (with its parents, 0755), then runs
-// ffmpeg -i <video> -vf fps=<fps> <pattern> with its output passed through.
-// Returns the folder's error, or ffmpeg's start failure or exit status.
-base::Result<void> extractFrames(const std::string& video, const std::string& outDir, int64_t fps);
+// Creates outDir (with its parents, 0755) and in it a folder of this run's
+// own, with a fresh name, for the frames: files already in outDir are never
+// taken for frames, and two runs never meet. Returns the new folder's path.
+base::Result<std::string> makeFrameFolder(const std::string& outDir);
+
+// Runs ffmpeg -i <video> -vf fps=<fps> <pattern of frameDir> with its
+// output passed through. Returns ffmpeg's start failure or exit status.
+base::Result<void> extractFrames(const std::string& video, const std::string& frameDir,
+                                 int64_t fps);
 
 }  // namespace framedeck

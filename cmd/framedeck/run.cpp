@@ -1,6 +1,7 @@
 #include "cmd/framedeck/run.h"
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <iostream>
 
@@ -8,6 +9,7 @@
 #include "cmd/framedeck/extract.h"
 #include "cmd/framedeck/frames.h"
 #include "cmd/framedeck/slides.h"
+#include "internal/base/files.h"
 #include "internal/base/flags.h"
 
 namespace framedeck {
@@ -36,6 +38,40 @@ bool checkRanges(const base::FlagSet& flags, const DetectionOptions& options) {
   return true;
 }
 
+// Extracts the frames into frameDir, keeps one image per slide in outDir
+// and prints the listing. Returns the exit status.
+int makeSlides(const std::string& input, const std::string& frameDir, const std::string& outDir,
+               const DetectionOptions& options) {
+  if (const auto extracted = extractFrames(input, frameDir, options.fps); !extracted) {
+    std::cerr << "ffmpeg failed: " << extracted.error().message << '\n';
+    return 1;
+  }
+  const auto files = listFrames(frameDir);
+  if (!files) {
+    std::cerr << "glob failed: " << files.error().message << '\n';
+    return 1;
+  }
+  if (files->empty()) {
+    std::cerr << "no frames extracted";
+    return 1;
+  }
+  std::string fileBytes;
+  const auto segments = detectSegments(*files, options, [&](size_t index, Image& into) {
+    return loadImageInto((*files)[index], into, fileBytes);
+  });
+  if (!segments) {
+    std::cerr << segments.error().message << '\n';
+    return 1;
+  }
+  keepSlideImages(*files, *segments, outDir);
+  const std::string listing = formatListing(*segments, outDir, options.fps);
+  if (const auto written = base::writeAll(STDOUT_FILENO, listing, "standard output"); !written) {
+    std::cerr << "write listing: " << written.error().message << '\n';
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int run(const std::vector<std::string>& args, const std::string& program) {
@@ -58,30 +94,18 @@ int run(const std::vector<std::string>& args, const std::string& program) {
     return 1;
   }
 
-  if (const auto extracted = extractFrames(input, outDir, options.fps); !extracted) {
-    std::cerr << "ffmpeg failed: " << extracted.error().message << '\n';
+  const auto frameDir = makeFrameFolder(outDir);
+  if (!frameDir) {
+    std::cerr << "ffmpeg failed: " << frameDir.error().message << '\n';
     return 1;
   }
-  const auto files = listFrames(outDir);
-  if (!files) {
-    std::cerr << "glob failed: " << files.error().message << '\n';
-    return 1;
+  const int status = makeSlides(input, *frameDir, outDir, options);
+  // Removed when empty, after a success or a failure before any frame;
+  // frames that a failure leaves stay there for a look.
+  if (::rmdir(frameDir->c_str()) != 0 && status != 0) {
+    std::cerr << "frames kept in " << *frameDir << '\n';
   }
-  if (files->empty()) {
-    std::cerr << "no frames extracted";
-    return 1;
-  }
-  std::string fileBytes;
-  const auto segments = detectSegments(*files, options, [&](size_t index, Image& into) {
-    return loadImageInto((*files)[index], into, fileBytes);
-  });
-  if (!segments) {
-    std::cerr << segments.error().message << '\n';
-    return 1;
-  }
-  keepSlideImages(*files, *segments, outDir);
-  std::cout << formatListing(*segments, outDir, options.fps) << std::flush;
-  return 0;
+  return status;
 }
 
 }  // namespace framedeck

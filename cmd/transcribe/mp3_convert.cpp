@@ -1,5 +1,10 @@
 #include "cmd/transcribe/mp3_convert.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "internal/base/process.h"
 
 namespace transcribe {
@@ -9,6 +14,19 @@ namespace {
 // relative path is given as "./-name", which names the same file.
 std::string asFileArgument(const std::string& path) {
   return path.starts_with('-') ? "./" + path : path;
+}
+
+// Puts a new empty file at path for ffmpeg to write into, removing what was
+// there without following it: a link planted at the name is replaced, never
+// written through.
+base::Result<void> createFresh(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    return base::fail("remove " + path + ": " + base::systemErrorText(errno));
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return base::fail("open " + path + ": " + base::systemErrorText(errno));
+  ::close(fd);
+  return {};
 }
 
 }  // namespace
@@ -26,6 +44,7 @@ base::Result<std::string> convertToMP3(const std::string& path) {
   const auto ffmpeg = base::lookPath("ffmpeg");
   if (!ffmpeg) return base::wrap("ffmpeg not found", ffmpeg.error());
   const std::string mp3 = mp3PathFor(path);
+  TRY_VOID(createFresh(mp3));
   const base::ChildRun run = base::runProgram(
       *ffmpeg, {"-y", "-i", asFileArgument(path), asFileArgument(mp3)}, base::ChildOutput::Capture);
   if (run.error) return base::fail("ffmpeg: " + run.error->message + ": " + run.output);

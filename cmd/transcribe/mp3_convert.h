@@ -11,8 +11,10 @@ namespace transcribe {
 // replaced by ".mp3", or ".mp3" appended when it has none.
 std::string mp3PathFor(const std::string& path);
 
-// Runs "ffmpeg -y -i <path> <mp3 path>" and returns the MP3's path. Fails
-// with "ffmpeg not found: ..." before starting anything, or "ffmpeg: <run
+// Runs "ffmpeg -y -i <path> <mp3 path>" and returns the MP3's path. The MP3
+// is created anew first, so that whatever stood at its name (a link above
+// all) is replaced, not written through. Fails with "ffmpeg not found: ..."
+// before creating anything, "remove/open <mp3 path>: ...", or "ffmpeg: <run
 // error>: <ffmpeg's output>".
 base::Result<std::string> convertToMP3(const std::string& path);
 

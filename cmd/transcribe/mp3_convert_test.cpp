@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "internal/base/files.h"
@@ -35,6 +39,13 @@ struct ScopedPath {
   ~ScopedPath() { ::setenv("PATH", saved.c_str(), 1); }
 };
 
+// The working folder set for one test and put back after it.
+struct ScopedCwd {
+  std::string saved = std::filesystem::current_path();
+  explicit ScopedCwd(const std::string& dir) { std::filesystem::current_path(dir); }
+  ~ScopedCwd() { std::filesystem::current_path(saved); }
+};
+
 TEST(ConvertToMP3, FailsBeforeRunningAnythingWithoutFFmpeg) {
   ScratchDir dir;
   const std::string wav = dir.write("part.wav", "x");
@@ -52,6 +63,8 @@ TEST(ConvertToMP3, ReportsTheConvertersOutputOnFailure) {
   ASSERT_TRUE(base::runProgram("/bin/chmod", {"+x", dir.file("ffmpeg")}, base::ChildOutput::Capture)
                   .error == std::nullopt);
   const ScopedPath path(dir.path);
+  ASSERT_EQ(::mkdir(dir.file("-x").c_str(), 0755), 0);
+  const ScopedCwd cwd(dir.path);
   const auto mp3 = convertToMP3("-x/part_001.wav");
   ASSERT_FALSE(mp3.has_value());
   // A path starting with a dash is handed over so that it reads as a file.
@@ -59,7 +72,7 @@ TEST(ConvertToMP3, ReportsTheConvertersOutputOnFailure) {
             "ffmpeg: exit status 3: args: -y -i ./-x/part_001.wav ./-x/part_001.mp3\n");
 }
 
-TEST(ConvertToMP3, MakesAnMP3WithTheRealConverterOverwritingOne) {
+TEST(ConvertToMP3, MakesAnMP3WithTheRealConverterReplacingWhatHadItsName) {
   if (!base::lookPath("ffmpeg")) GTEST_SKIP() << "ffmpeg not on PATH";
   ScratchDir dir;
   const auto made = base::runProgram(
@@ -67,13 +80,24 @@ TEST(ConvertToMP3, MakesAnMP3WithTheRealConverterOverwritingOne) {
       {"-loglevel", "error", "-f", "lavfi", "-i", "sine=d=0.5", dir.file("part.wav")},
       base::ChildOutput::Capture);
   ASSERT_FALSE(made.error) << made.output;
-  dir.write("part.mp3", "old");
-  const auto mp3 = convertToMP3(dir.file("part.wav"));
-  ASSERT_TRUE(mp3.has_value()) << mp3.error().message;
-  EXPECT_EQ(*mp3, dir.file("part.mp3"));
-  const std::string bytes = dir.read("part.mp3");
-  EXPECT_GT(bytes.size(), 1000u);
-  EXPECT_TRUE(bytes.starts_with("ID3") || static_cast<unsigned char>(bytes[0]) == 0xFF);
+  const std::string precious = dir.write("precious.txt", "not to be written through");
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a link planted at the name" : "an older file");
+    std::filesystem::remove(dir.file("part.mp3"));
+    if (link) {
+      ASSERT_EQ(::symlink(precious.c_str(), dir.file("part.mp3").c_str()), 0);
+    } else {
+      dir.write("part.mp3", "old");
+    }
+    const auto mp3 = convertToMP3(dir.file("part.wav"));
+    ASSERT_TRUE(mp3.has_value()) << mp3.error().message;
+    EXPECT_EQ(*mp3, dir.file("part.mp3"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(*mp3)));
+    const std::string bytes = dir.read("part.mp3");
+    EXPECT_GT(bytes.size(), 1000u);
+    EXPECT_TRUE(bytes.starts_with("ID3") || static_cast<unsigned char>(bytes[0]) == 0xFF);
+    EXPECT_EQ(dir.read("precious.txt"), "not to be written through");
+  }
 }
 
 }  // namespace

@@ -6,13 +6,13 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
 #include "cmd/transcribe/api_key.h"
 #include "cmd/transcribe/mp3_convert.h"
 #include "cmd/transcribe/srt.h"
+#include "cmd/transcribe/temp_folder.h"
 #include "internal/base/files.h"
 #include "internal/base/flags.h"
 #include "internal/chopwave/split.h"
@@ -32,11 +32,6 @@ struct Options {
   bool progress = false;
 };
 
-std::string systemTempDir() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-}
-
 std::string lastElement(const std::string& path) {
   return std::filesystem::path(path).filename().string();
 }
@@ -52,6 +47,15 @@ int transcribeAll(const Options& o) {
   if (!parts) {
     err << "split failed: " << parts.error().message << '\n';
     return 1;
+  }
+  // A part's MP3 replaces whatever file has its name: never the input.
+  for (const chopwave::Segment& part : *parts) {
+    const std::string mp3 = mp3PathFor(part.Path);
+    if (part.End - part.Start >= kShortestPart && base::isSameFile(mp3, o.inFile)) {
+      err << "convert " << part.Path << ": " << mp3
+          << " is the input file; choose another -tmp folder\n";
+      return 1;
+    }
   }
   const openai::Client client = openai::NewClient(*apiKey);
   std::string final;
@@ -122,11 +126,22 @@ int run(const std::vector<std::string>& args, const std::string& program) {
     base::printUsage(flags, std::cerr);
     return 1;
   }
-  if (o.tmpDir.empty()) {
-    o.tmpDir = (std::filesystem::path(systemTempDir()) / "transcribe").lexically_normal().string();
+  if (base::isSameFile(o.outFile, o.inFile)) {
+    std::cerr << "write output: " << o.outFile << " is the input file; choose another -output\n";
+    return 1;
   }
-  // A folder that cannot be made shows when the first part is written.
-  (void)base::makeDirs(o.tmpDir);
+  if (o.tmpDir.empty()) {
+    const auto tmpDir = makeDefaultTempDir(o.inFile);
+    if (!tmpDir) {
+      std::cerr << "unusable temporary folder: " << tmpDir.error().message
+                << "; choose one with -tmp\n";
+      return 1;
+    }
+    o.tmpDir = *tmpDir;
+  } else {
+    // A folder that cannot be made shows when the first part is written.
+    (void)base::makeDirs(o.tmpDir);
+  }
   return transcribeAll(o);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <vector>
 
 #include "internal/base/text.h"
 
@@ -47,6 +48,13 @@ std::optional<TimingPair> findTimingPair(std::string_view line) {
     if (isStamp(start) && isStamp(end)) return TimingPair{start, end.substr(0, 12)};
   }
   return std::nullopt;
+}
+
+// A cue's number: a line of digits only, just before a timing line. Digits
+// elsewhere are text ("42" said in a cue).
+bool opensCue(std::string_view line, std::string_view nextLine) {
+  return !line.empty() && std::all_of(line.begin(), line.end(), isDigit) &&
+         findTimingPair(nextLine).has_value();
 }
 
 // One integer field of the scanning format: leading blanks skipped, then
@@ -121,16 +129,29 @@ std::string offsetSRT(std::string_view srt, base::Duration offset) {
 }
 
 int64_t appendRenumbered(std::string& out, std::string_view srt, int64_t next) {
-  forEachLine(srt, [&](std::string_view line) {
-    if (base::trimSpace(line).empty()) {
+  std::vector<std::string_view> lines;
+  forEachLine(srt, [&](std::string_view line) { lines.push_back(line); });
+  const auto isBlank = [](std::string_view line) { return base::trimSpace(line).empty(); };
+  // A part's leading blank lines are dropped, and the text before it is made
+  // to end in exactly one: one blank line separates the parts' cues.
+  size_t first = 0;
+  while (first < lines.size() && isBlank(lines[first])) first++;
+  if (first == lines.size()) return next;
+  if (!out.empty()) {
+    out.erase(out.find_last_not_of('\n') + 1);
+    out += "\n\n";
+  }
+  for (size_t i = first; i < lines.size(); i++) {
+    const std::string_view line = lines[i];
+    if (isBlank(line)) {
       out += '\n';
-    } else if (std::all_of(line.begin(), line.end(), isDigit)) {
+    } else if (opensCue(line, i + 1 < lines.size() ? lines[i + 1] : std::string_view{})) {
       out += fmt::format("{}\n", next++);
     } else {
       out += line;
       out += '\n';
     }
-  });
+  }
   return next;
 }
 

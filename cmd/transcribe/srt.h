@@ -22,9 +22,11 @@ std::string formatDuration(base::Duration d);
 // by offset; other lines pass unchanged; every line ends with "\n".
 std::string offsetSRT(std::string_view srt, base::Duration offset);
 
-// Appends srt to out line by line: blank lines as empty lines, lines of
-// digits only as the next cue number, others as they are. Returns the
-// counter for the next part.
+// Appends srt to out line by line: blank lines as empty lines, a line of
+// digits only just before a timing line as the next cue number, others as
+// they are. The part's leading blank lines are dropped and exactly one blank
+// line put between it and what out holds; a part with no text adds nothing.
+// Returns the counter for the next part.
 int64_t appendRenumbered(std::string& out, std::string_view srt, int64_t next);
 
 }  // namespace transcribe

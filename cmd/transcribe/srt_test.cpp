@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace transcribe {
 namespace {
@@ -79,15 +80,43 @@ TEST(OffsetSRT, KeepsLinesOfAnyLength) {
   EXPECT_EQ(offsetSRT("1\n" + longLine + "\nend", 0s), "1\n" + longLine + "\nend\n");
 }
 
-TEST(AppendRenumbered, NumbersCuesAcrossParts) {
+TEST(AppendRenumbered, NumbersOnlyTheLinesThatOpenACue) {
   std::string out;
-  int64_t next = appendRenumbered(out, "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n2\n", 7);
+  int64_t next = appendRenumbered(
+      out, "1\n00:00:01,000 --> 00:00:02,000\n42\n\n2\n00:00:03,000 --> 00:00:04,000\n7\n\n", 7);
   EXPECT_EQ(next, 9);
-  next = appendRenumbered(out, "1\n42\n1 \n \t\nText 3\n", next);
-  EXPECT_EQ(next, 11);
+  next = appendRenumbered(out, "1 \n00:00:05,000 --> 00:00:06,000\n \t\nText\n2024\n", next);
+  EXPECT_EQ(next, 9);
   EXPECT_EQ(out,
-            "7\n00:00:01,000 --> 00:00:02,000\nOne\n\n8\n"  // first part
-            "9\n10\n1 \n\nText 3\n");  // digits only become numbers; "1 " stays; blanks empty
+            "7\n00:00:01,000 --> 00:00:02,000\n42\n\n"  // a text of digits stays
+            "8\n00:00:03,000 --> 00:00:04,000\n7\n\n"
+            "1 \n00:00:05,000 --> 00:00:06,000\n\nText\n2024\n");  // "1 " is no number
+}
+
+TEST(AppendRenumbered, PutsExactlyOneBlankLineBetweenParts) {
+  const std::string cue = "1\n00:00:01,000 --> 00:00:02,000\nWords\n";
+  const std::string numbered = "00:00:01,000 --> 00:00:02,000\nWords\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> parts;
+    std::string want;
+  } cases[] = {
+      {"parts without a final blank line", {cue, cue}, "1\n" + numbered + "\n2\n" + numbered},
+      {"blank lines at both ends of the parts",
+       {"\n\n" + cue + "\n\n\n", "\r\n \n" + cue},
+       "1\n" + numbered + "\n2\n" + numbered},
+      {"parts with no text add nothing",
+       {cue, "", "\n \n", cue + "\n"},
+       "1\n" + numbered + "\n2\n" + numbered + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    int64_t next = 1;
+    for (const std::string& part : c.parts) next = appendRenumbered(out, part, next);
+    EXPECT_EQ(out, c.want);
+    EXPECT_EQ(next, 3);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "internal/base/text.h"
 
@@ -22,6 +24,36 @@ namespace {
 bool isExecutableFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// Names of variables that hold secrets: the services' keys and the S3
+// credentials by name, and whatever by its name is a key, token, secret or
+// password. Matched without regard to case, as Windows reads names.
+bool holdsSecret(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"OPENAI_API_KEY", "ELEVENLABS_API_KEY",
+                                                "AWS_SECRET_ACCESS_KEY", "AWS_SESSION_TOKEN"};
+  static constexpr std::string_view kSuffixes[] = {"_API_KEY", "_TOKEN", "_SECRET", "_PASSWORD"};
+  std::string upper(name);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (std::string_view secret : kNames) {
+    if (upper == secret) return true;
+  }
+  for (std::string_view suffix : kSuffixes) {
+    if (upper.ends_with(suffix)) return true;
+  }
+  return false;
+}
+
+// This process's environment less the variables that hold secrets: a child
+// needs none of them, and a converter may print or log what it was given.
+std::vector<char*> childEnvironment() {
+  std::vector<char*> env;
+  for (char** entry = environ; *entry != nullptr; entry++) {
+    const std::string_view variable = *entry;
+    if (!holdsSecret(variable.substr(0, variable.find('=')))) env.push_back(*entry);
+  }
+  env.push_back(nullptr);
+  return env;
 }
 
 std::string signalText(int sig) {
@@ -89,8 +121,9 @@ ChildRun runProgram(const std::string& path, const std::vector<std::string>& arg
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
   }
+  std::vector<char*> env = childEnvironment();
   pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   if (output == ChildOutput::Capture) {
     ::close(pipeFds[1]);

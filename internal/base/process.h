@@ -1,5 +1,8 @@
 // Child processes: a program looked up on PATH, run with an argument list and
-// no shell, standard input from the null device, waited for.
+// no shell, standard input from the null device, waited for. A child gets
+// this process's environment less the variables that hold secrets (the
+// services' keys, the S3 secret and session token, and any variable whose
+// name ends in _API_KEY, _TOKEN, _SECRET or _PASSWORD).
 #pragma once
 
 #include <optional>

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <map>
 
 #include "tests/support/scratch.h"
 
@@ -62,6 +63,25 @@ TEST(Process, ReportsExitStatusSignalAndStartFailure) {
   run = runProgram(notExecutable, {}, ChildOutput::Inherit);
   ASSERT_TRUE(run.error);
   EXPECT_EQ(run.error->message, "fork/exec " + notExecutable + ": permission denied");
+}
+
+TEST(Process, ChildrenGetTheEnvironmentWithoutSecrets) {
+  const std::map<std::string, bool> variables = {
+      {"OPENAI_API_KEY", false},    {"ELEVENLABS_API_KEY", false}, {"AWS_SECRET_ACCESS_KEY", false},
+      {"AWS_SESSION_TOKEN", false}, {"GITHUB_TOKEN", false},       {"SMTP_PASSWORD", false},
+      {"CLIENT_SECRET", false},     {"other_api_key", false},      {"AWS_ACCESS_KEY_ID", true},
+      {"AWS_REGION", true},         {"KIT_TOKENS", true},          {"PASSWORD_HINT", true},
+  };
+  for (const auto& [name, kept] : variables) ::setenv(name.c_str(), "value-of-the-variable", 1);
+  ScratchDir dir;
+  const ChildRun run = runProgram(script(dir, "printenv", "env\n"), {}, ChildOutput::Capture);
+  for (const auto& [name, kept] : variables) ::unsetenv(name.c_str());
+  ASSERT_FALSE(run.error);
+  for (const auto& [name, kept] : variables) {
+    EXPECT_EQ(run.output.find(name + "=value-of-the-variable\n") != std::string::npos, kept)
+        << name;
+  }
+  EXPECT_NE(run.output.find("PATH="), std::string::npos);
 }
 
 }  // namespace

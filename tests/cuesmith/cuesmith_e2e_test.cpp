@@ -29,7 +29,19 @@ TEST(Cuesmith, ConvertsATranscriptAndReportsSuccess) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(dir.read("talk.vtt"),
             "WEBVTT\n\n00:00:01.480 --> 00:00:03.000\n<v Speaker>Hello world\n\n"
-            "00:00:04.000 --> 00:00:06.960\n<v Speaker>Second & last\n\n");
+            "00:00:04.000 --> 00:00:06.960\n<v Speaker>Second &amp; last\n\n");
+}
+
+// What a WebVTT reader would refuse or misread: a minute of 61 seconds, and
+// text holding a tag's or a timing's characters.
+TEST(Cuesmith, WritesValidTimestampsAndEscapedText) {
+  ScratchDir dir;
+  dir.write("talk.txt", "00:00:61:10 - 00:59:60:00\nIf a<b & c>d --> done\n");
+  const auto run = runTool("cuesmith", {"-input=talk.txt", "-output=talk.vtt"}, {.cwd = dir.path});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(dir.read("talk.vtt"),
+            "WEBVTT\n\n00:01:01.400 --> 01:00:00.000\n"
+            "<v Speaker>If a&lt;b &amp; c&gt;d --&gt; done\n\n");
 }
 
 TEST(Cuesmith, OverwritesAnExistingOutputWhole) {

@@ -248,7 +248,11 @@ TEST_F(FakeFfmpeg, PassesTheFiveArgumentsAndKeepsTheChosenFramesByteForByte) {
   const ToolRun run = framedeck({"-input", "my talk.mp4", "--out=talk deck/", "-fps", "2"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(ffmpegArgs(), "-i\nmy talk.mp4\n-vf\nfps=2\ntalk deck/frame_%06d.png\n");
+  // The frames go to a fresh folder of this run inside the output folder.
+  const std::string args = ffmpegArgs();
+  EXPECT_TRUE(args.starts_with("-i\nmy talk.mp4\n-vf\nfps=2\ntalk deck/frames-")) << args;
+  EXPECT_TRUE(args.ends_with("/frame_%06d.png\n")) << args;
+  EXPECT_EQ(std::count(args.begin(), args.end(), '\n'), 5) << args;
   EXPECT_EQ(run.out,
             "00:00:00 - 00:00:01\ttalk deck/slide_0001.png\n"
             "00:00:01 - 00:00:02\ttalk deck/slide_0002.png\n");
@@ -274,7 +278,7 @@ TEST_F(FakeFfmpeg, FindsFramesInAFolderWithPatternCharactersInFrameNumberOrder) 
   EXPECT_EQ(dir.read("[deck]/slide_0002.png"), blue);
 }
 
-TEST_F(FakeFfmpeg, FailuresReportOneLineAndStatusOne) {
+TEST_F(FakeFfmpeg, FailuresEndWithStatusOneAndSayWhereTheFramesStay) {
   const std::string good = encodeRgbPng(solidImage(4, 4, {1, 2, 3}));
   const std::string huge = testing::withPngSize(good, 100000, 100000);
   const struct {
@@ -305,17 +309,59 @@ TEST_F(FakeFfmpeg, FailuresReportOneLineAndStatusOne) {
     const ToolRun run = framedeck({"-input", "talk.mp4", "-out", "deck"}, c.exitStatus);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(run.err.starts_with(c.err)) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'),
-              c.err.ends_with("extracted") ? 0 : 1)
-        << run.err;
-    if (withFrames) {
-      // Nothing is cleaned up on a failure: the frames stay for a look.
-      EXPECT_EQ(
-          folderNames(dir.file("deck")),
-          (std::vector<std::string>{"frame_000001.png", "frame_000002.png", "frame_000003.png"}));
+    if (!withFrames) {
+      EXPECT_EQ(run.err, c.err);
+      // The run's empty frame folder is gone.
+      EXPECT_EQ(folderNames(dir.file("deck")), std::vector<std::string>{});
+      continue;
     }
+    // The frames stay for a look, in the run's own folder, which is named.
+    const std::vector<std::string> left = folderNames(dir.file("deck"));
+    ASSERT_EQ(left.size(), 1u);
+    const std::string frameDir = "deck/" + left[0];
+    EXPECT_TRUE(left[0].starts_with("frames-")) << left[0];
+    EXPECT_EQ(
+        folderNames(dir.file(frameDir)),
+        (std::vector<std::string>{"frame_000001.png", "frame_000002.png", "frame_000003.png"}));
+    const std::string cause = c.err.substr(c.err.find(':'));
+    EXPECT_TRUE(run.err.starts_with("load " + frameDir + "/frame_000002.png" + cause)) << run.err;
+    EXPECT_TRUE(run.err.ends_with("\nframes kept in " + frameDir + "\n")) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
   }
+}
+
+// A user's own file named like a frame, and frames that an earlier run left,
+// are neither listed, moved nor deleted.
+TEST_F(FakeFfmpeg, TakesOnlyTheFramesOfItsOwnRun) {
+  const std::string red = encodeRgbPng(solidImage(4, 4, {255, 0, 0}));
+  const std::string blue = encodeRgbPng(solidImage(4, 4, {0, 0, 255}));
+  frame("frame_000001.png", red);
+  frame("frame_000002.png", red);
+  frame("frame_000003.png", red);
+  ::mkdir(dir.file("deck").c_str(), 0755);
+  dir.write("deck/frame_holiday.png", "my holiday");
+  dir.write("deck/frame_000004.png", blue);
+  const ToolRun run = framedeck({"-input", "talk.mp4", "-out", "deck"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "00:00:00 - 00:00:02\tdeck/slide_0001.png\n");
+  EXPECT_EQ(folderNames(dir.file("deck")),
+            (std::vector<std::string>{"frame_000004.png", "frame_holiday.png", "slide_0001.png"}));
+  EXPECT_EQ(dir.read("deck/frame_holiday.png"), "my holiday");
+  EXPECT_EQ(dir.read("deck/slide_0001.png"), red);
+}
+
+TEST_F(FakeFfmpeg, AListingThatCannotBeWrittenFails) {
+  frame("frame_000001.png", encodeRgbPng(solidImage(4, 4, {255, 0, 0})));
+  const char* path = std::getenv("PATH");
+  const ToolRun run =
+      runTool("/bin/sh",
+              {"-c", kit::testing::binPath("framedeck") + " -input talk.mp4 -out deck > /dev/full"},
+              {.cwd = dir.path,
+               .env = {{"PATH", dir.file("bin") + ":" + (path ? path : "")},
+                       {"FAKE_FFMPEG_ARGS", dir.file("ffmpeg-args")},
+                       {"FAKE_FFMPEG_FRAMES", dir.file("frames")}}});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "write listing: write standard output: no space left on device\n");
 }
 
 TEST_F(FakeFfmpeg, AFolderThatCannotBeMadeStopsBeforeFfmpeg) {

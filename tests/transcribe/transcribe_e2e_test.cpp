@@ -3,6 +3,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +51,8 @@ struct Session {
   ScratchDir dir;
   FakeService service;
   std::string tmp = dir.file("tmp");
+  bool namedTmp = true;                        // false: the default folder
+  std::string systemTmp = dir.file("systmp");  // TMPDIR for the default folder
 
   Session() { dir.write("key", "sk-file-key\n"); }
 
@@ -52,11 +60,37 @@ struct Session {
                             std::map<std::string, std::optional<std::string>> env = {}) {
     env.emplace("OPENAI_BASE_URL", service.baseURL());
     env.emplace("OPENAI_API_KEY", std::nullopt);
+    env.emplace("TMPDIR", systemTmp);
     // First, so that a test's own options win.
-    args.insert(args.begin(), {"-tmp", tmp, "-key-file", dir.file("key")});
+    args.insert(args.begin(), {"-key-file", dir.file("key")});
+    if (namedTmp) args.insert(args.begin(), {"-tmp", tmp});
     return runTool("transcribe", args, {.cwd = dir.path, .env = env});
   }
 };
+
+mode_t modeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+std::vector<std::string> folderNames(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A short MP3 made by the real converter.
+void makeMP3(const std::string& path, const char* seconds) {
+  const auto made = base::runProgram(
+      *base::lookPath("ffmpeg"),
+      {"-loglevel", "error", "-f", "lavfi", "-i", std::string("sine=d=") + seconds, path},
+      base::ChildOutput::Capture);
+  ASSERT_FALSE(made.error) << made.output;
+}
 
 bool haveFFmpeg() { return base::lookPath("ffmpeg").has_value(); }
 
@@ -169,6 +203,165 @@ TEST(TranscribeTool, ReportsWhatStopsTheRun) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_FALSE(base::pathExists(s.dir.file("out.srt")));
   }
+}
+
+TEST(TranscribeTool, KeepsDigitsSaidInACueAndOneBlankLineBetweenParts) {
+  if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
+  Session s;
+  // The service's text may end without a blank line; a cue may say a number.
+  s.service.answer = [](const Received&, size_t i) {
+    return Reply{200, fmt::format("1\n00:00:01,000 --> 00:00:02,000\n{}\n", 41 + i)};
+  };
+  s.dir.write("talk.wav", toneWav(7 * kMinute));  // parts of 6 and 1 minutes
+  const auto run = s.run({"-input=talk.wav"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(s.dir.read("out.srt"),
+            "1\n00:00:01,000 --> 00:00:02,000\n41\n\n"
+            "2\n00:06:01,000 --> 00:06:02,000\n42\n");
+}
+
+// Whatever way the input comes to be where a file of the run is written,
+// the run stops before writing it, and the input stays whole.
+TEST(TranscribeTool, NeverWritesOverItsInput) {
+  if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
+  Session s;
+  ASSERT_TRUE(base::makeDirs(s.tmp));
+  makeMP3(s.tmp + "/part_001.mp3", "2");
+  const std::string mp3 = s.dir.read(s.tmp + "/part_001.mp3");
+  ASSERT_EQ(::link((s.tmp + "/part_001.mp3").c_str(), s.dir.file("linked.mp3").c_str()), 0);
+  s.dir.write("talk.wav", toneWav(8000));
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string err;
+  } cases[] = {
+      {"an MP3 input where its first part's MP3 goes",
+       {"-input", s.tmp + "/part_001.mp3"},
+       s.tmp + "/part_001.mp3",
+       "convert " + s.tmp + "/part_001.wav: " + s.tmp +
+           "/part_001.mp3 is the input file; choose another -tmp folder\n"},
+      {"an input linked there",
+       {"-input", "linked.mp3"},
+       s.dir.file("linked.mp3"),
+       "convert " + s.tmp + "/part_001.wav: " + s.tmp +
+           "/part_001.mp3 is the input file; choose another -tmp folder\n"},
+      {"the output named as the input",
+       {"-input", "talk.wav", "-output", "./talk.wav"},
+       s.dir.file("talk.wav"),
+       "write output: ./talk.wav is the input file; choose another -output\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = s.dir.read(c.input);
+    const auto run = s.run(c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(s.dir.read(c.input), before);
+  }
+  EXPECT_EQ(s.dir.read(s.tmp + "/part_001.mp3"), mp3);
+  EXPECT_TRUE(s.service.received().empty());
+}
+
+TEST(TranscribeTool, NeverWritesThroughALinkAtAPartsName) {
+  if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
+  Session s;
+  s.service.answer = [](const Received&, size_t) { return Reply{200, partSRT(1)}; };
+  ASSERT_TRUE(base::makeDirs(s.tmp));
+  s.dir.write("precious.txt", "mine");
+  ASSERT_EQ(::symlink(s.dir.file("precious.txt").c_str(), (s.tmp + "/part_001.mp3").c_str()), 0);
+  s.dir.write("talk.wav", toneWav(2 * 8000));
+  const auto run = s.run({"-input=talk.wav"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(s.dir.read("precious.txt"), "mine");
+  EXPECT_EQ(s.service.received().size(), 1u);
+  EXPECT_FALSE(base::pathExists(s.tmp + "/part_001.mp3"));
+}
+
+TEST(TranscribeTool, TheDefaultTemporaryFolderIsPrivateWithAFolderPerInput) {
+  Session s;
+  s.namedTmp = false;
+  ASSERT_TRUE(base::makeDirs(s.systemTmp));
+  s.dir.write("a.wav", toneWav(400));  // 50 ms: one part, skipped, no converter needed
+  s.dir.write("b.wav", toneWav(480));
+  const std::string root = s.systemTmp + "/transcribe";
+  std::vector<std::string> inputFolders;
+  // A rerun on the same input finds its folder; another input has its own.
+  const std::pair<const char*, size_t> runs[] = {{"a.wav", 1}, {"b.wav", 2}, {"a.wav", 2}};
+  for (const auto& [input, folders] : runs) {
+    SCOPED_TRACE(input);
+    const auto run = s.run({"-input", input}, {{"OPENAI_API_KEY", "sk-env"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(modeOf(root) & 077, 0u);
+    inputFolders = folderNames(root);
+    EXPECT_EQ(inputFolders.size(), folders);
+    for (const std::string& name : inputFolders) {
+      EXPECT_EQ(modeOf(root + "/" + name) & 077, 0u);
+      EXPECT_EQ(folderNames(root + "/" + name), std::vector<std::string>{"part_001.wav"});
+    }
+  }
+  ASSERT_EQ(inputFolders.size(), 2u);
+  const std::string aPart = s.dir.read("a.wav").substr(44);
+  const std::string bPart = s.dir.read("b.wav").substr(44);
+  const std::string first = s.dir.read(root + "/" + inputFolders[0] + "/part_001.wav").substr(44);
+  const std::string second = s.dir.read(root + "/" + inputFolders[1] + "/part_001.wav").substr(44);
+  EXPECT_TRUE((first == aPart && second == bPart) || (first == bPart && second == aPart));
+}
+
+TEST(TranscribeTool, RefusesADefaultTemporaryFolderOthersCouldTamperWith) {
+  Session s;
+  s.namedTmp = false;
+  s.dir.write("talk.wav", toneWav(400));
+  const std::string root = s.systemTmp + "/transcribe";
+  const struct {
+    const char* name;
+    std::function<bool()> plant;  // false: cannot be set up here
+    std::string err;
+  } cases[] = {
+      {"writable by all",
+       [&] { return ::mkdir(root.c_str(), 0700) == 0 && ::chmod(root.c_str(), 0777) == 0; },
+       root + " is writable by other users"},
+      {"a link to another folder", [&] { return ::symlink(s.dir.path.c_str(), root.c_str()) == 0; },
+       root + " is not a folder"},
+      {"another user's",
+       [&] {
+         return ::mkdir(root.c_str(), 0700) == 0 && ::geteuid() == 0 &&
+                ::chown(root.c_str(), 65534, 65534) == 0;
+       },
+       root + " belongs to another user"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(s.systemTmp);
+    ASSERT_TRUE(base::makeDirs(s.systemTmp));
+    if (!c.plant()) continue;
+    const auto run = s.run({"-input", "talk.wav"}, {{"OPENAI_API_KEY", "sk-env"}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "unusable temporary folder: " + c.err + "; choose one with -tmp\n");
+    EXPECT_FALSE(base::pathExists(s.dir.file("out.srt")));
+  }
+  EXPECT_EQ(folderNames(s.dir.path), (std::vector<std::string>{"key", "systmp", "talk.wav"}));
+}
+
+TEST(TranscribeTool, TheConverterSeesNoSecrets) {
+  Session s;
+  const std::string bin = s.dir.file("bin");
+  ASSERT_TRUE(base::makeDirs(bin));
+  s.dir.write("bin/ffmpeg", "#!/bin/sh\nenv > \"$ENV_DUMP\"\nexit 1\n");
+  ASSERT_EQ(::chmod((bin + "/ffmpeg").c_str(), 0755), 0);
+  s.dir.write("talk.wav", toneWav(8000));
+  const char* path = std::getenv("PATH");
+  const auto run = s.run({"-input=talk.wav"}, {{"PATH", bin + ":" + (path ? path : "")},
+                                               {"ENV_DUMP", s.dir.file("env")},
+                                               {"ELEVENLABS_API_KEY", "sk-eleven"},
+                                               {"DEPLOY_TOKEN", "tok"}});
+  EXPECT_EQ(run.status, 1);
+  const std::string env = s.dir.read("env");
+  EXPECT_NE(env.find("ENV_DUMP="), std::string::npos);
+  // The key read from the key file is kept in this process's environment.
+  EXPECT_EQ(env.find("sk-file-key"), std::string::npos);
+  EXPECT_EQ(env.find("sk-eleven"), std::string::npos);
+  EXPECT_EQ(env.find("DEPLOY_TOKEN"), std::string::npos);
 }
 
 TEST(TranscribeTool, WithoutAnInputPrintsTheUsage) {

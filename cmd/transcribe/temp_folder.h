@@ -1,0 +1,21 @@
+// Where the parts of an input are written when no -tmp folder is named: a
+// folder private to the user in the system's temporary folder, holding one
+// subfolder per input, so that nobody else reads the recording or plants
+// files among its parts, and two runs on different inputs never meet.
+#pragma once
+
+#include <string>
+
+#include "internal/base/error.h"
+
+namespace transcribe {
+
+// Creates (or checks) the private "transcribe" folder in the system's
+// temporary folder ($TMPDIR, else /tmp) and in it the input's own, named by
+// a checksum of the input's full path, size and modification time, so that
+// a rerun on the same file finds its parts. Returns the input's folder, or
+// for an input that cannot be looked at the private folder itself: reading
+// the input fails first.
+base::Result<std::string> makeDefaultTempDir(const std::string& input);
+
+}  // namespace transcribe
