@@ -1,0 +1,16 @@
+// Keeping secrets out of messages: a service that echoes what it was sent
+// (a key, a token) must not make it appear on the screen or in a log.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace base {
+
+// text with every occurrence of each non-empty secret replaced by
+// "[redacted]"; longer secrets first, so that one holding another leaves no
+// part of itself behind.
+std::string redactSecrets(std::string text, std::initializer_list<std::string_view> secrets);
+
+}  // namespace base
