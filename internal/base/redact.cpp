@@ -8,7 +8,7 @@ namespace base {
 std::string redactSecrets(std::string text, std::initializer_list<std::string_view> secrets) {
   std::vector<std::string_view> ordered;
   for (const std::string_view s : secrets) {
-    if (!s.empty() && text.find(s) != std::string::npos) ordered.push_back(s);
+    if (s.size() >= kMinSecretSize && text.find(s) != std::string::npos) ordered.push_back(s);
   }
   if (ordered.empty()) return text;
   std::ranges::sort(ordered, std::ranges::greater{}, &std::string_view::size);

@@ -12,12 +12,17 @@ TEST(RedactSecrets, ReplacesEveryOccurrenceOfEachSecret) {
     std::string want;
   } cases[] = {
       {"key k-123 echoed: k-123", {"k-123"}, "key [redacted] echoed: [redacted]"},
-      {"token abcdef and secret xyz", {"xyz", "abcdef"}, "token [redacted] and secret [redacted]"},
+      {"abcd", {"abcd"}, "[redacted]"},
+      {"token abcdef and secret wxyz",
+       {"wxyz", "abcdef"},
+       "token [redacted] and secret [redacted]"},
       // A secret inside a longer one leaves nothing of the longer behind.
       {"long: abcdef", {"abc", "abcdef"}, "long: [redacted]"},
-      // A short secret does not match inside a mark already put in.
-      {"k-1 e", {"k-1", "e"}, "[redacted] [redacted]"},
+      // A secret does not match inside a mark already put in.
+      {"abcd dact", {"abcd", "dact"}, "[redacted] [redacted]"},
       {"nothing secret here", {"", "absent"}, "nothing secret here"},
+      // Too short to tell from ordinary words.
+      {"make the key", {"k", "key"}, "make the key"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(redactSecrets(c.text, c.secrets), c.want) << c.text;
