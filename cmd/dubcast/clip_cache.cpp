@@ -8,9 +8,9 @@
 
 #include <cmath>
 
+#include "cmd/dubcast/clip_audio.h"
 #include "cmd/dubcast/espeak_voice.h"
-#include "cmd/dubcast/pcm_audio.h"
-#include "cmd/dubcast/tts_client.h"
+#include "cmd/dubcast/service_clip.h"
 #include "cmd/dubcast/voices.h"
 #include "internal/base/files.h"
 #include "internal/base/text.h"
@@ -21,7 +21,6 @@ namespace dubcast {
 namespace {
 
 constexpr const char* kModelID = "eleven_multilingual_v2";
-constexpr int64_t kServiceSampleRate = 44100;
 
 std::string baseName(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -42,30 +41,13 @@ TTSRequest ttsRequest(const std::vector<AudioSegment>& segments, size_t i, const
   return req;
 }
 
-// Stores the synthesised bytes at the clip path: PCM as a WAV clip, any other
-// format unchanged. Written under a temporary name, renamed when complete.
-base::Result<void> saveClip(const std::string& audio, bool isPCM, const AudioSegment& segment,
-                            size_t k) {
-  auto saveFailed = [k](const base::Error& e) {
-    return base::wrap(fmt::format("failed to save audio segment {}", k), e);
-  };
-  if (isPCM) {
-    // The service's PCM is taken as 44100 Hz whatever rate the format names.
-    auto pcm = rawPCMToPCMAudio(audio, kServiceSampleRate);
-    if (!pcm) {
-      return base::wrap(fmt::format("failed to convert raw PCM to PCMAudio for segment {}", k),
-                        pcm.error());
-    }
-    auto pending = base::createPendingFile(segment.Path, 0666);
-    if (!pending) return saveFailed(pending.error());
-    if (auto saved = saveToWAV(*pcm, pending->tempPath); !saved) return saveFailed(saved.error());
-    if (auto committed = pending->commit(); !committed) return saveFailed(committed.error());
-    return {};
+// An offline voice gives PCM at the clip rate.
+base::Result<void> speakOffline(const std::string& voice, const AudioSegment& segment, size_t k) {
+  auto audio = espeakSpeech(voice, segment.Text, segment.Speed);
+  if (!audio) {
+    return base::wrap(fmt::format("failed to generate audio for segment {}", k), audio.error());
   }
-  if (auto saved = base::replaceFile(segment.Path, audio, 0644); !saved) {
-    return saveFailed(saved.error());
-  }
-  return {};
+  return savePCMClip(*audio, kClipSampleRate, segment.Path, k);
 }
 
 }  // namespace
@@ -107,15 +89,10 @@ base::Result<void> processSegment(const std::vector<AudioSegment>& segments, siz
       k, n, base::durationText(segment.StartTime), base::durationText(segment.EndTime),
       config.OutputFormat, config.DefaultVoice, segment.Text);
   out.flush();
-  // An offline voice always gives PCM at the service's rate.
-  const bool offline = isEspeakVoice(config.DefaultVoice);
-  auto audio = offline ? espeakSpeech(config.DefaultVoice, segment.Text, segment.Speed)
-                       : textToSpeech(apiKey, getVoiceID(config.DefaultVoice),
-                                      ttsRequest(segments, i, config));
-  if (!audio) {
-    return base::wrap(fmt::format("failed to generate audio for segment {}", k), audio.error());
-  }
-  TRY_VOID(saveClip(*audio, offline || config.OutputFormat.starts_with("pcm"), segment, k));
+  TRY_VOID(isEspeakVoice(config.DefaultVoice)
+               ? speakOffline(config.DefaultVoice, segment, k)
+               : synthesiseClip(apiKey, getVoiceID(config.DefaultVoice),
+                                ttsRequest(segments, i, config), segment.Path, k));
   fmt::print(out, "Created segment {}: {}\n", k, segment.Path);
 
   if (!config.S3Bucket.empty()) {

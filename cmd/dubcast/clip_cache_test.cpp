@@ -14,6 +14,7 @@
 #include "cmd/dubcast/pcm_audio.h"
 #include "cmd/dubcast/voices.h"
 #include "internal/base/files.h"
+#include "internal/base/process.h"
 #include "internal/s3/testing/s3rver.h"
 #include "tests/dubcast/fake_tts.h"
 #include "tests/support/scratch.h"
@@ -154,29 +155,58 @@ TEST(ProcessSegment, SynthesisesWithTheNeighboursAsContext) {
   EXPECT_EQ(single.fake.calls()[0].voiceID, "customVoiceId123");
 }
 
-TEST(ProcessSegment, StoresTheServicesBytesByFormat) {
-  Fixture f({"one"});
-  // Any PCM format is read at 44100 Hz.
-  f.config.OutputFormat = "pcm_16000";
-  ASSERT_TRUE(f.process(0).first);
-  const auto clip = loadPCMAudio(f.segments[0].Path);
-  ASSERT_TRUE(clip) << clip.error().message;
-  EXPECT_EQ(clip->SampleRate, 44100);
+// One second of a 440 Hz tone as MP3, made by ffmpeg; empty when it cannot run.
+std::string mp3Tone(const ScratchDir& dir, int rate, int channels, const char* bitRate) {
+  const auto ffmpeg = base::lookPath("ffmpeg");
+  if (!ffmpeg) return "";
+  const std::string path = dir.file("tone.mp3");
+  const auto run = base::runProgram(
+      *ffmpeg,
+      {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+       "sine=frequency=440:sample_rate=" + std::to_string(rate) + ":duration=1", "-ac",
+       std::to_string(channels), "-c:a", "libmp3lame", "-b:a", bitRate, path},
+      base::ChildOutput::Capture);
+  EXPECT_FALSE(run.error) << run.output;
+  return run.error ? "" : dir.read("tone.mp3");
+}
 
-  // Other formats are stored as they came, with bits 0644.
-  f.config.OutputFormat = "mp3_44100";
-  f.segments[0].Path = f.dir.file("c0.mp3");
-  f.fake.script({{200, "ID3\x03 mp3 bytes", -1}});
+TEST(ProcessSegment, EveryFormatBecomesAClipAtTheCachesRate) {
+  Fixture f({"one"});
+  const std::string mono22k = mp3Tone(f.dir, 22050, 1, "32k");
+  const std::string stereo44k = mp3Tone(f.dir, 44100, 2, "128k");
+  if (mono22k.empty() || stereo44k.empty()) GTEST_SKIP() << "ffmpeg cannot make MP3 here";
+  const struct {
+    std::string format, answer;
+    size_t samples;  // one second at 44.1 kHz, give or take a few
+  } cases[] = {
+      {"pcm_44100", pcmTone(44100), 44100}, {"pcm_16000", pcmTone(16000), 44100},
+      {"pcm_22050", pcmTone(22050), 44100}, {"mp3_22050_32", mono22k, 44100},
+      {"mp3_44100_128", stereo44k, 44100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    ::unlink(f.segments[0].Path.c_str());
+    f.config.OutputFormat = c.format;
+    f.fake.script({{200, c.answer, -1, c.format.starts_with("mp3") ? "audio/mpeg" : ""}});
+    const auto [result, out] = f.process(0);
+    ASSERT_TRUE(result) << result.error().message;
+    EXPECT_EQ(f.fake.calls().back().outputFormat, c.format);
+    const auto clip = loadPCMAudio(f.segments[0].Path);
+    ASSERT_TRUE(clip) << clip.error().message;
+    EXPECT_EQ(clip->SampleRate, 44100);
+    EXPECT_NEAR(static_cast<double>(clip->Data.size()), 44100.0, 1200.0);
+    double peak = 0;
+    for (const double x : clip->Data) peak = std::max(peak, std::abs(x));
+    EXPECT_GT(peak, 0.05);
+  }
+  // The default format's clip holds the answer's samples as they came.
+  f.fake.script({{200, pcmTone(44100), -1}});
+  ::unlink(f.segments[0].Path.c_str());
+  f.config.OutputFormat = "pcm_44100";
   ASSERT_TRUE(f.process(0).first);
-  EXPECT_EQ(f.dir.read("c0.mp3"), "ID3\x03 mp3 bytes");
-  struct stat st {};
-  ASSERT_EQ(::stat(f.segments[0].Path.c_str(), &st), 0);
-  EXPECT_EQ(
-      st.st_mode & 0777, 0644u & ~[] {
-        const mode_t m = ::umask(0);
-        ::umask(m);
-        return m;
-      }());
+  const std::string expected = f.dir.file("expected.wav");
+  ASSERT_TRUE(saveToWAV(*rawPCMToPCMAudio(pcmTone(44100), 44100), expected));
+  EXPECT_EQ(f.dir.read("c0.wav"), f.dir.read("expected.wav"));
 }
 
 TEST(ProcessSegment, FailuresLeaveNoClipBehind) {
@@ -186,6 +216,7 @@ TEST(ProcessSegment, FailuresLeaveNoClipBehind) {
     TTSReply reply;
     bool folderMissing;
     std::string error;
+    std::string format = "pcm_44100";
   } cases[] = {
       {"refusal",
        {401, refusal, -1},
@@ -196,10 +227,25 @@ TEST(ProcessSegment, FailuresLeaveNoClipBehind) {
        false,
        "failed to convert raw PCM to PCMAudio for segment 1: raw PCM data length is not even"},
       {"clip folder missing", {200, pcmTone(10), -1}, true, "failed to save audio segment 1: "},
+      {"empty answer",
+       {200, "", -1},
+       false,
+       "failed to convert raw PCM to PCMAudio for segment 1: raw PCM data is empty"},
+      {"a page instead of audio",
+       {200, "<html>Sign in</html>", -1, "text/html"},
+       false,
+       "failed to generate audio for segment 1: non-audio response: text/html - <html>Sign "
+       "in</html>"},
+      {"MP3 that is none",
+       {200, "ID3\x03 mp3 bytes", -1, "audio/mpeg"},
+       false,
+       "failed to decode MP3 audio for segment 1: mp3: ",
+       "mp3_44100"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Fixture f({"one"});
+    f.config.OutputFormat = c.format;
     if (c.folderMissing) f.segments[0].Path = f.dir.file("gone/c0.wav");
     f.fake.script({c.reply});
     const auto [result, out] = f.process(0);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "cmd/dubcast/resample.h"
 #include "internal/base/text.h"
 
 namespace dubcast {
@@ -36,25 +37,6 @@ base::Result<int> startEspeak() {
   return rate;
 }
 
-base::Result<std::vector<float>> resample(const std::vector<short>& samples, int fromRate) {
-  std::vector<float> in(samples.size());
-  src_short_to_float_array(samples.data(), in.data(), static_cast<int>(samples.size()));
-  const double ratio = static_cast<double>(kOutputRate) / fromRate;
-  std::vector<float> out(static_cast<size_t>(std::ceil(static_cast<double>(in.size()) * ratio)) +
-                         64);
-  SRC_DATA data{};
-  data.data_in = in.data();
-  data.input_frames = static_cast<long>(in.size());
-  data.data_out = out.data();
-  data.output_frames = static_cast<long>(out.size());
-  data.src_ratio = ratio;
-  if (const int e = src_simple(&data, SRC_SINC_MEDIUM_QUALITY, 1); e != 0) {
-    return base::fail(std::string("resampling failed: ") + src_strerror(e));
-  }
-  out.resize(static_cast<size_t>(data.output_frames_gen));
-  return out;
-}
-
 }  // namespace
 
 bool isEspeakVoice(std::string_view voice) { return voice.starts_with(kPrefix); }
@@ -79,7 +61,7 @@ base::Result<std::string> espeakSpeech(std::string_view voice, const std::string
       espeak_Synchronize() != EE_OK) {
     return base::fail("espeak-ng could not speak the text");
   }
-  const std::vector<float> resampled = TRY(resample(samples, rate));
+  const std::vector<float> resampled = TRY(resample(samples, rate, kOutputRate));
   std::vector<short> pcm(resampled.size());
   src_float_to_short_array(resampled.data(), pcm.data(), static_cast<int>(pcm.size()));
 

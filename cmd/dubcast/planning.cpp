@@ -36,9 +36,10 @@ std::string cueText(const Cue& cue, bool dropVoiceTags) {
 }  // namespace
 
 std::string calculateChecksum(const std::string& text, const std::string& prevText,
-                              const std::string& nextText, const std::string& voiceID,
-                              double speed) {
-  const std::string input = text + prevText + nextText + voiceID + fmt::format("{:.2f}", speed);
+                              const std::string& nextText, const std::string& voiceID, double speed,
+                              std::string_view outputFormat) {
+  std::string input = text + prevText + nextText + voiceID + fmt::format("{:.2f}", speed);
+  if (outputFormat != kDefaultOutputFormat) input += outputFormat;
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   EVP_Digest(input.data(), input.size(), digest, &size, EVP_md5(), nullptr);
@@ -64,7 +65,8 @@ std::vector<AudioSegment> planSegments(const Subtitles& subs, const Config& conf
     segment.Text = cueText(cue, true);
     const std::string prevText = i > 0 ? cueText(subs[i - 1], false) : "";
     const std::string nextText = i + 1 < subs.size() ? cueText(subs[i + 1], false) : "";
-    segment.Checksum = calculateChecksum(segment.Text, prevText, nextText, voiceID, config.Speed);
+    segment.Checksum = calculateChecksum(segment.Text, prevText, nextText, voiceID, config.Speed,
+                                         config.OutputFormat);
     segment.Path = clipPath(config, segment.Checksum);
     segment.Speed = config.Speed;
     plan.push_back(std::move(segment));

@@ -4,19 +4,23 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cmd/dubcast/config.h"
+#include "cmd/dubcast/output_format.h"
 #include "cmd/dubcast/segment.h"
 #include "cmd/dubcast/subtitles.h"
 
 namespace dubcast {
 
-// MD5, as 32 lowercase hex digits, of text, prevText, nextText, voiceID and
-// the speed with two decimals, concatenated.
+// MD5, as 32 lowercase hex digits, of text, prevText, nextText, voiceID,
+// the speed with two decimals and, unless it is the default, the output
+// format, concatenated: clips of other formats never share a name, while
+// the default's names stay those of every existing cache.
 std::string calculateChecksum(const std::string& text, const std::string& prevText,
-                              const std::string& nextText, const std::string& voiceID,
-                              double speed);
+                              const std::string& nextText, const std::string& voiceID, double speed,
+                              std::string_view outputFormat = kDefaultOutputFormat);
 
 // TempDir joined with the checksum and ".mp3" for the format "mp3_44100",
 // ".wav" for any other.

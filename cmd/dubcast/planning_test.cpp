@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 #include "cmd/dubcast/voices.h"
@@ -77,7 +78,7 @@ TEST(Planning, VoiceTagRuleAndWhiteSpace) {
   }
 }
 
-TEST(Planning, ClipNamesDependOnTextNeighboursVoiceAndSpeedOnly) {
+TEST(Planning, ClipNamesDependOnTextNeighboursVoiceSpeedAndFormat) {
   const Subtitles twice = {cue(0s, 1s, {{"same"}}), cue(1s, 2s, {{"same"}}),
                            cue(2s, 3s, {{"same"}}), cue(3s, 4s, {{"same"}})};
   const auto plan = planSegments(twice, config());
@@ -85,16 +86,29 @@ TEST(Planning, ClipNamesDependOnTextNeighboursVoiceAndSpeedOnly) {
   EXPECT_NE(plan[0].Path, plan[1].Path);
 
   const Subtitles one = {cue(0s, 1s, {{"x"}})};
-  Config byName = config(), byID = config(), pcm22 = config(), mp3 = config(), other = config();
+  Config byName = config(), byID = config();
   byID.DefaultVoice = getVoiceID("Cobalt");
-  pcm22.OutputFormat = "pcm_22050";
-  mp3.OutputFormat = "mp3_44100";
-  other.OutputFormat = "mp3_22050_32";
   const std::string path = planSegments(one, byName)[0].Path;
   EXPECT_EQ(planSegments(one, byID)[0].Path, path);
-  EXPECT_EQ(planSegments(one, pcm22)[0].Path, path);
-  EXPECT_EQ(planSegments(one, other)[0].Path, path);
-  EXPECT_EQ(planSegments(one, mp3)[0].Path, path.substr(0, path.size() - 4) + ".mp3");
+
+  // The default format names clips as it always did; any other is hashed too,
+  // so that no two formats share a clip.
+  EXPECT_EQ(calculateChecksum("x", "", "", "v", 1, "pcm_44100"),
+            calculateChecksum("x", "", "", "v", 1));
+  // MD5 of "Good morning.Hi.Bye.abc1.10pcm_16000".
+  EXPECT_EQ(calculateChecksum("Good morning.", "Hi.", "Bye.", "abc", 1.1, "pcm_16000"),
+            "5c63f26b5bd5898ab75ee5ca313f8ae2");
+  std::set<std::string> paths = {path};
+  for (const char* format : {"pcm_16000", "pcm_22050", "mp3_22050_32", "mp3_44100"}) {
+    SCOPED_TRACE(format);
+    Config c = config();
+    c.OutputFormat = format;
+    const AudioSegment segment = planSegments(one, c)[0];
+    EXPECT_EQ(segment.Checksum, calculateChecksum("x", "", "", getVoiceID("Cobalt"), 1, format));
+    EXPECT_TRUE(paths.insert(segment.Path).second) << segment.Path;
+    EXPECT_EQ(segment.Path,
+              "/cache/" + segment.Checksum + (c.OutputFormat == "mp3_44100" ? ".mp3" : ".wav"));
+  }
 
   Config lower = config();
   lower.DefaultVoice = "cobalt";  // not a table name: used as the ID itself

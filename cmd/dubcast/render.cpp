@@ -53,8 +53,8 @@ bool raiseSpeed(std::vector<AudioSegment>& segments, size_t k, const Config& con
   segment.Speed = speed;
   const std::string& prevText = k > 0 ? segments[k - 1].Text : "";
   const std::string& nextText = k + 1 < segments.size() ? segments[k + 1].Text : "";
-  segment.Checksum =
-      calculateChecksum(segment.Text, prevText, nextText, getVoiceID(config.DefaultVoice), speed);
+  segment.Checksum = calculateChecksum(segment.Text, prevText, nextText,
+                                       getVoiceID(config.DefaultVoice), speed, config.OutputFormat);
   segment.Path = clipPath(config, segment.Checksum);
   return true;
 }

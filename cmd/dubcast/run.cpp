@@ -4,6 +4,7 @@
 
 #include "cmd/dubcast/environment.h"
 #include "cmd/dubcast/espeak_voice.h"
+#include "cmd/dubcast/output_format.h"
 #include "cmd/dubcast/planning.h"
 #include "cmd/dubcast/render.h"
 #include "internal/base/files.h"
@@ -39,6 +40,8 @@ base::Result<Subtitles> readInput(Config& config) {
 }  // namespace
 
 base::Result<void> run(Config config, std::ostream& out) {
+  // A format that cannot become a clip is refused before anything is made or sent.
+  TRY_VOID(parseOutputFormat(config.OutputFormat));
   if (config.S3Bucket.empty()) config.S3Bucket = environmentValue("DUBCAST_S3_BUCKET");
   if (auto made = base::makeDirs(config.TempDir); !made) {
     return base::wrap("failed to create temp directory", made.error());

@@ -1,11 +1,16 @@
 #include "cmd/dubcast/tts_client.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 
 #include "internal/base/http.h"
+#include "internal/base/redact.h"
 #include "internal/base/text.h"
 
 namespace dubcast {
@@ -95,6 +100,67 @@ bool hasControlCharacter(std::string_view text) {
   return false;
 }
 
+// A media type that is no audio but a message: an error page or document
+// that a service or a proxy sent with status 200.
+bool isTextual(std::string_view contentType) {
+  std::string type(base::trimSpace(contentType.substr(0, contentType.find(';'))));
+  for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return type.starts_with("text/") || type == "application/json" || type.ends_with("+json") ||
+         type == "application/xml" || type.ends_with("+xml");
+}
+
+// The start of what was written to fd, as a body for a message.
+std::string writtenBody(int fd, std::uint64_t size) {
+  base::HttpResponse written{.bodySize = size};
+  written.body.resize(static_cast<size_t>(std::min<std::uint64_t>(size, base::kMaxErrorBodyKept)));
+  const ssize_t n = ::pread(fd, written.body.data(), written.body.size(), 0);
+  written.body.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return base::shownBody(written);
+}
+
+base::Result<std::uint64_t> speak(const std::string& apiKey, const std::string& voiceID,
+                                  const TTSRequest& req, int audioFd, std::uint64_t maxAudioBytes,
+                                  const TTSService& service) {
+  const std::string url = service.BaseURL + "/v1/text-to-speech/" + escapeURLPart(voiceID) +
+                          "?output_format=" + escapeURLPart(req.OutputFormat);
+  auto body = marshalTTSRequest(req);
+  if (!body) return base::wrap("failed to marshal request", body.error());
+
+  base::HttpRequest request{.method = "POST",
+                            .url = url,
+                            .headers = {{"xi-api-key", apiKey},
+                                        {"Content-Type", "application/json"},
+                                        {"Accept", "audio/pcm"}},
+                            .body = std::move(*body),
+                            .responseFd = audioFd,
+                            .maxBodySize = maxAudioBytes,
+                            .timeLimit = service.TimeLimit,
+                            .keepPartialResponse = true};
+  if (hasControlCharacter(voiceID) || hasControlCharacter(req.OutputFormat)) {
+    return base::fail("failed to create HTTP request: invalid control character in URL");
+  }
+  if (auto ok = base::checkHttpRequest(request); !ok) {
+    return base::wrap("failed to create HTTP request", ok.error());
+  }
+  auto response = base::sendHttpRequest(request);
+  if (!response) return base::wrap("failed to make HTTP request", response.error());
+  if (response->status != 200) {
+    // A cut error body is reported with what arrived of it; that of another
+    // 2xx status went to the file.
+    const bool written = response->status / 100 == 2;
+    return base::fail(
+        "non-200 response: " + std::to_string(response->status) + " - " +
+        (written ? writtenBody(audioFd, response->bodySize) : base::shownBody(*response)));
+  }
+  if (response->bodyError) return base::wrap("failed to read response body", *response->bodyError);
+  const std::string_view contentType = base::findHeader(*response, "Content-Type").value_or("");
+  if (isTextual(contentType)) {
+    return base::fail("non-audio response: " + std::string(contentType) + " - " +
+                      writtenBody(audioFd, response->bodySize));
+  }
+  return response->bodySize;
+}
+
 }  // namespace
 
 base::Result<std::string> marshalTTSRequest(const TTSRequest& req) {
@@ -121,36 +187,14 @@ TTSService defaultTTSService() {
   return {base && *base ? base : kPublicBaseURL, kTimeLimit};
 }
 
-base::Result<std::string> textToSpeech(const std::string& apiKey, const std::string& voiceID,
-                                       const TTSRequest& req, const TTSService& service) {
-  const std::string url = service.BaseURL + "/v1/text-to-speech/" + escapeURLPart(voiceID) +
-                          "?output_format=" + escapeURLPart(req.OutputFormat);
-  auto body = marshalTTSRequest(req);
-  if (!body) return base::wrap("failed to marshal request", body.error());
-
-  base::HttpRequest request{.method = "POST",
-                            .url = url,
-                            .headers = {{"xi-api-key", apiKey},
-                                        {"Content-Type", "application/json"},
-                                        {"Accept", "audio/pcm"}},
-                            .body = std::move(*body),
-                            .timeLimit = service.TimeLimit,
-                            .keepPartialResponse = true};
-  if (hasControlCharacter(voiceID) || hasControlCharacter(req.OutputFormat)) {
-    return base::fail("failed to create HTTP request: invalid control character in URL");
-  }
-  if (auto ok = base::checkHttpRequest(request); !ok) {
-    return base::wrap("failed to create HTTP request", ok.error());
-  }
-  auto response = base::sendHttpRequest(request);
-  if (!response) return base::wrap("failed to make HTTP request", response.error());
-  if (response->status != 200) {
-    // A cut error body is reported with what arrived of it.
-    return base::fail("non-200 response: " + std::to_string(response->status) + " - " +
-                      response->body);
-  }
-  if (response->bodyError) return base::wrap("failed to read response body", *response->bodyError);
-  return std::move(response->body);
+base::Result<std::uint64_t> textToSpeech(const std::string& apiKey, const std::string& voiceID,
+                                         const TTSRequest& req, int audioFd,
+                                         std::uint64_t maxAudioBytes, const TTSService& service) {
+  auto written = speak(apiKey, voiceID, req, audioFd, maxAudioBytes, service);
+  // A service that echoes the request cannot make the key appear in a message.
+  if (!written)
+    return base::fail(base::redactSecrets(std::move(written.error().message), {apiKey}));
+  return written;
 }
 
 }  // namespace dubcast

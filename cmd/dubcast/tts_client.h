@@ -1,6 +1,7 @@
 // The text-to-speech service client: one POST per clip, the raw audio back.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -38,11 +39,17 @@ struct TTSService {
 // whole exchange.
 TTSService defaultTTSService();
 
-// The response body of a 200 answer, unchanged. Errors: "failed to marshal
+// Writes the body of a 200 answer, unchanged, to audioFd (an empty file open
+// for reading and writing) as it arrives, and returns its size. Errors: "failed to marshal
 // request: %v", "failed to create HTTP request: %v", "failed to make HTTP
-// request: %v", "failed to read response body: %v", "non-200 response: %d - %s".
-base::Result<std::string> textToSpeech(const std::string& apiKey, const std::string& voiceID,
-                                       const TTSRequest& req,
-                                       const TTSService& service = defaultTTSService());
+// request: %v", "failed to read response body: %v" (also for an answer
+// beyond maxAudioBytes), "non-200 response: %d - %s" (the body, shortened
+// past 64 KiB), "non-audio response: %s - %s" (a 200 answer whose
+// Content-Type says text, HTML, JSON or XML, and the start of its body). The
+// API key never appears in an error.
+base::Result<std::uint64_t> textToSpeech(const std::string& apiKey, const std::string& voiceID,
+                                         const TTSRequest& req, int audioFd,
+                                         std::uint64_t maxAudioBytes,
+                                         const TTSService& service = defaultTTSService());
 
 }  // namespace dubcast

@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "tests/dubcast/fake_tts.h"
 
@@ -11,7 +14,22 @@ namespace {
 using kit::testing::FakeTTS;
 using kit::testing::TTSReply;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
+
+// textToSpeech into an unnamed file: the audio it wrote, or its error.
+base::Result<std::string> speak(const std::string& apiKey, const std::string& voiceID,
+                                const TTSRequest& req, const TTSService& service,
+                                std::uint64_t maxAudioBytes = 1 << 20) {
+  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::tmpfile(), &std::fclose);
+  const int fd = ::fileno(file.get());
+  const auto size = textToSpeech(apiKey, voiceID, req, fd, maxAudioBytes, service);
+  if (!size) return std::unexpected(size.error());
+  std::string audio(*size, '\0');
+  EXPECT_EQ(::pread(fd, audio.data(), audio.size(), 0), static_cast<ssize_t>(audio.size()));
+  EXPECT_EQ(::lseek(fd, 0, SEEK_END), static_cast<off_t>(*size));
+  return audio;
+}
 
 TEST(MarshalTTSRequest, WritesTheExactBodyBytes) {
   const struct {
@@ -62,9 +80,8 @@ TEST(MarshalTTSRequest, ASpeedThatIsNotFiniteCannotBeEncoded) {
     EXPECT_THAT(body.error().message, StartsWith("json: unsupported value: "));
   }
   FakeTTS fake;
-  const auto audio =
-      textToSpeech("key", "voice", {"a", "m", "", "", VoiceSettings{std::nan("")}, ""},
-                   {fake.baseURL(), std::chrono::seconds(10)});
+  const auto audio = speak("key", "voice", {"a", "m", "", "", VoiceSettings{std::nan("")}, ""},
+                           {fake.baseURL(), std::chrono::seconds(10)});
   ASSERT_FALSE(audio);
   EXPECT_EQ(audio.error().message, "failed to marshal request: json: unsupported value: NaN");
   EXPECT_TRUE(fake.calls().empty());
@@ -76,8 +93,8 @@ TEST(TextToSpeech, PostsTheRequestAndReturnsTheAudioUnchanged) {
   fake.script({{200, pcm, -1}});
   const TTSRequest req{"Hello <world>", "eleven_multilingual_v2", "", "Next", std::nullopt,
                        "pcm_44100"};
-  const auto audio = textToSpeech("secret-key", "JBFqnCBsd6RMkjVDRZzb", req,
-                                  {fake.baseURL(), std::chrono::seconds(10)});
+  const auto audio =
+      speak("secret-key", "JBFqnCBsd6RMkjVDRZzb", req, {fake.baseURL(), std::chrono::seconds(10)});
   ASSERT_TRUE(audio) << audio.error().message;
   EXPECT_EQ(*audio, pcm);
 
@@ -108,8 +125,8 @@ TEST(TextToSpeech, EveryStatusButOkIsAnErrorWithTheBody) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
     fake.script({c.reply});
-    const auto audio = textToSpeech("", "v", {"a", "m", "", "", std::nullopt, "pcm_44100"},
-                                    {fake.baseURL(), std::chrono::seconds(10)});
+    const auto audio = speak("", "v", {"a", "m", "", "", std::nullopt, "pcm_44100"},
+                             {fake.baseURL(), std::chrono::seconds(10)});
     ASSERT_FALSE(audio);
     EXPECT_EQ(audio.error().message, c.error);
   }
@@ -119,16 +136,14 @@ TEST(TextToSpeech, TransportFailuresAndStallsEndTheCall) {
   FakeTTS fake;
   fake.script({{200, kit::testing::pcmTone(1000), 100}});
   const TTSRequest req{"a", "m", "", "", std::nullopt, "pcm_44100"};
-  const auto stalled =
-      textToSpeech("k", "v", req, {fake.baseURL(), std::chrono::milliseconds(300)});
+  const auto stalled = speak("k", "v", req, {fake.baseURL(), std::chrono::milliseconds(300)});
   ASSERT_FALSE(stalled);
   EXPECT_THAT(stalled.error().message,
               StartsWith("failed to read response body: POST \"" + fake.baseURL() +
                          "/v1/text-to-speech/v?output_format=pcm_44100\": "));
   EXPECT_THAT(stalled.error().message, HasSubstr("timed out"));
 
-  const auto refused =
-      textToSpeech("k", "v", req, {"http://127.0.0.1:1", std::chrono::seconds(10)});
+  const auto refused = speak("k", "v", req, {"http://127.0.0.1:1", std::chrono::seconds(10)});
   ASSERT_FALSE(refused);
   EXPECT_THAT(refused.error().message,
               StartsWith("failed to make HTTP request: POST "
@@ -139,11 +154,11 @@ TEST(TextToSpeech, UnusableNamesFailBeforeAnythingIsSent) {
   FakeTTS fake;
   const TTSService service{fake.baseURL(), std::chrono::seconds(10)};
   const TTSRequest req{"a", "m", "", "", std::nullopt, "pcm_44100"};
-  const auto control = textToSpeech("k", "voice\nid", req, service);
+  const auto control = speak("k", "voice\nid", req, service);
   ASSERT_FALSE(control);
   EXPECT_EQ(control.error().message,
             "failed to create HTTP request: invalid control character in URL");
-  const auto badKey = textToSpeech("k\r\nX-Injected: 1", "v", req, service);
+  const auto badKey = speak("k\r\nX-Injected: 1", "v", req, service);
   ASSERT_FALSE(badKey);
   EXPECT_EQ(badKey.error().message,
             "failed to create HTTP request: invalid header field value for \"xi-api-key\"");
@@ -153,10 +168,87 @@ TEST(TextToSpeech, UnusableNamesFailBeforeAnythingIsSent) {
   for (const std::string voice : {"x?y=1#z", "..", "a b"}) {
     SCOPED_TRACE(voice);
     fake.script({{200, "", -1}});
-    const auto audio = textToSpeech("k", voice, req, service);
+    const auto audio = speak("k", voice, req, service);
     ASSERT_TRUE(audio) << audio.error().message;
     EXPECT_EQ(fake.calls().back().voiceID, voice);
   }
+}
+
+TEST(TextToSpeech, AnAnswerThatSaysItIsTextIsNoAudio) {
+  FakeTTS fake;
+  const TTSService service{fake.baseURL(), std::chrono::seconds(10)};
+  const TTSRequest req{"a", "m", "", "", std::nullopt, "pcm_44100"};
+  const struct {
+    std::string contentType, body;
+    bool audio;
+  } cases[] = {
+      {"text/html; charset=utf-8", "<html><body>Log in to the proxy</body></html>", false},
+      {"application/json", R"({"detail":"quota_exceeded"})", false},
+      {"Text/Plain", "busy", false},
+      {"application/problem+json", "{}", false},
+      {"application/xml", "<Error/>", false},
+      {"audio/pcm", "\x01\x02", true},
+      {"audio/mpeg", "\xff\xfb", true},
+      {"application/octet-stream", "\x01\x02", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.contentType);
+    fake.script({{200, c.body, -1, c.contentType}});
+    const auto audio = speak("k", "v", req, service);
+    if (c.audio) {
+      ASSERT_TRUE(audio) << audio.error().message;
+      EXPECT_EQ(*audio, c.body);
+    } else {
+      ASSERT_FALSE(audio);
+      EXPECT_EQ(audio.error().message, "non-audio response: " + c.contentType + " - " + c.body);
+    }
+  }
+}
+
+TEST(TextToSpeech, AnswersAreBounded) {
+  FakeTTS fake;
+  const TTSService service{fake.baseURL(), std::chrono::seconds(10)};
+  const TTSRequest req{"a", "m", "", "", std::nullopt, "pcm_44100"};
+  fake.script({{200, kit::testing::pcmTone(5000), -1}, {200, kit::testing::pcmTone(5001), -1}});
+  EXPECT_TRUE(speak("k", "v", req, service, 10000));
+  const auto tooLong = speak("k", "v", req, service, 10000);
+  ASSERT_FALSE(tooLong);
+  EXPECT_EQ(tooLong.error().message,
+            "failed to read response body: POST \"" + fake.baseURL() +
+                "/v1/text-to-speech/v?output_format=pcm_44100\": response body exceeds 10000 "
+                "bytes");
+
+  // Error bodies are shown up to 64 KiB, with the whole size.
+  fake.script(
+      {{500, std::string(100000, 'e'), -1}, {200, std::string(70000, 'h'), -1, "text/html"}});
+  const auto refused = speak("k", "v", req, service);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "non-200 response: 500 - " + std::string(65536, 'e') +
+                                         "... [shortened; 100000 bytes in all]");
+  const auto page = speak("k", "v", req, service);
+  ASSERT_FALSE(page);
+  EXPECT_EQ(page.error().message, "non-audio response: text/html - " + std::string(65536, 'h') +
+                                      "... [shortened; 70000 bytes in all]");
+}
+
+TEST(TextToSpeech, NoErrorShowsTheKeyOrTheServicesUserInformation) {
+  FakeTTS fake;
+  const TTSRequest req{"a", "m", "", "", std::nullopt, "pcm_44100"};
+  // A service that echoes the headers it was sent.
+  fake.setResponder([](const kit::testing::TTSCall& call) {
+    return TTSReply{401, "bad xi-api-key: " + call.apiKey, -1};
+  });
+  const auto echoed = speak("sk_live_1234", "v", req, {fake.baseURL(), std::chrono::seconds(10)});
+  ASSERT_FALSE(echoed);
+  EXPECT_EQ(echoed.error().message, "non-200 response: 401 - bad xi-api-key: [redacted]");
+
+  const auto unreachable =
+      speak("sk_live_1234", "v", req, {"http://dub:hunter2@127.0.0.1:1", std::chrono::seconds(10)});
+  ASSERT_FALSE(unreachable);
+  EXPECT_THAT(unreachable.error().message,
+              StartsWith("failed to make HTTP request: POST "
+                         "\"http://127.0.0.1:1/v1/text-to-speech/v?output_format=pcm_44100\": "));
+  EXPECT_THAT(unreachable.error().message, Not(HasSubstr("hunter2")));
 }
 
 }  // namespace

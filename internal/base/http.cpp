@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "internal/base/redact.h"
 #include "internal/base/text.h"
 
 namespace base {
@@ -57,6 +58,22 @@ struct Exchange {
   std::optional<Error> callbackError;  // why a callback stopped the transfer
   bool headersDone = false;            // the final response's header block has ended
 };
+
+bool isSuccess(int status) { return status >= 200 && status < 300; }
+
+Error tooLong(const HttpRequest& request) {
+  return Error{fmt::format("response body exceeds {} bytes", request.maxBodySize)};
+}
+
+// The user information of a URL with its "@" ("user:password@"): what
+// precedes the last "@" of the authority. Empty when there is none.
+std::string_view userInfo(std::string_view url) {
+  const size_t scheme = url.find("://");
+  const size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
+  const size_t end = std::min(url.find_first_of("/?#", start), url.size());
+  const size_t at = url.substr(start, end - start).rfind('@');
+  return at == std::string_view::npos ? std::string_view() : url.substr(start, at + 1);
+}
 
 bool hasBody(const HttpRequest& request) {
   return request.method != "GET" && request.method != "HEAD";
@@ -115,6 +132,15 @@ size_t readHeader(char* buffer, size_t size, size_t count, void* userdata) {
   const std::string_view trimmed = trimBlanks(line);
   if (trimmed.empty()) {
     ex.headersDone = resp.status >= 200;
+    // A body declared longer than allowed is refused before it is read.
+    if (ex.headersDone && isSuccess(resp.status) && ex.request.method != "HEAD") {
+      const auto length = findHeader(resp, "Content-Length");
+      if (length &&
+          std::strtoull(std::string(*length).c_str(), nullptr, 10) > ex.request.maxBodySize) {
+        ex.callbackError = tooLong(ex.request);
+        return 0;
+      }
+    }
     return line.size();
   }
   if ((line.front() == ' ' || line.front() == '\t') && !resp.headers.empty()) {
@@ -132,8 +158,18 @@ size_t readHeader(char* buffer, size_t size, size_t count, void* userdata) {
 size_t writeBody(char* data, size_t size, size_t count, void* userdata) {
   auto& ex = *static_cast<Exchange*>(userdata);
   const size_t n = size * count;
-  const int status = ex.response.status;
-  if (ex.request.responseFd >= 0 && status >= 200 && status < 300) {
+  HttpResponse& resp = ex.response;
+  resp.bodySize += n;
+  if (!isSuccess(resp.status)) {
+    resp.body.append(
+        data, std::min(n, kMaxErrorBodyKept - std::min(resp.body.size(), kMaxErrorBodyKept)));
+    return n;
+  }
+  if (resp.bodySize > ex.request.maxBodySize) {
+    ex.callbackError = tooLong(ex.request);
+    return 0;
+  }
+  if (ex.request.responseFd >= 0) {
     std::string_view rest(data, n);
     while (!rest.empty()) {
       const ssize_t w = ::write(ex.request.responseFd, rest.data(), rest.size());
@@ -146,7 +182,7 @@ size_t writeBody(char* data, size_t size, size_t count, void* userdata) {
     }
     return n;
   }
-  ex.response.body.append(data, n);
+  resp.body.append(data, n);
   return n;
 }
 
@@ -163,6 +199,18 @@ bool hasHeader(const HttpRequest& request, std::string_view name) {
 
 }  // namespace
 
+std::string shownBody(const HttpResponse& response) {
+  if (response.bodySize <= response.body.size()) return response.body;
+  return fmt::format("{}... [shortened; {} bytes in all]", response.body, response.bodySize);
+}
+
+std::string urlForDisplay(std::string_view url) {
+  const std::string_view info = userInfo(url);
+  if (info.empty()) return std::string(url);
+  const size_t start = static_cast<size_t>(info.data() - url.data());
+  return std::string(url.substr(0, start)) + std::string(url.substr(start + info.size()));
+}
+
 std::optional<std::string_view> findHeader(const HttpResponse& response, std::string_view name) {
   for (const HttpHeader& h : response.headers) {
     if (equalFold(h.name, name)) return h.value;
@@ -177,7 +225,8 @@ Result<void> checkHttpRequest(const HttpRequest& request) {
   if (!url) return fail("out of memory");
   const CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, request.url.c_str(), 0);
   if (rc != CURLUE_OK) {
-    return fail(fmt::format("parse {}: {}", quote(request.url), curl_url_strerror(rc)));
+    return fail(
+        fmt::format("parse {}: {}", quote(urlForDisplay(request.url)), curl_url_strerror(rc)));
   }
   char* scheme = nullptr;
   if (curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) {
@@ -195,8 +244,11 @@ Result<void> checkHttpRequest(const HttpRequest& request) {
 }
 
 Result<HttpResponse> sendHttpRequest(const HttpRequest& request) {
-  auto failure = [&](std::string_view reason) {
-    return fail(fmt::format("{} {}: {}", request.method, quote(request.url), reason));
+  auto failure = [&](std::string reason) {
+    std::string_view info = userInfo(request.url);
+    if (!info.empty()) info.remove_suffix(1);
+    return fail(fmt::format("{} {}: {}", request.method, quote(urlForDisplay(request.url)),
+                            redactSecrets(std::move(reason), {info})));
   };
   if (auto ok = checkHttpRequest(request); !ok) return failure(ok.error().message);
 

@@ -14,6 +14,11 @@
 
 namespace base {
 
+// The most bytes of a 2xx body accepted unless a request says otherwise.
+inline constexpr std::uint64_t kDefaultMaxBodySize = 16 << 20;
+// The most bytes of any other body kept; the rest is counted, not kept.
+inline constexpr std::size_t kMaxErrorBodyKept = 64 << 10;
+
 struct HttpHeader {
   std::string name;
   std::string value;
@@ -33,6 +38,9 @@ struct HttpRequest {
   // When set, the body of a 2xx response is written to this descriptor and
   // HttpResponse::body stays empty; other responses' bodies are kept as bytes.
   int responseFd = -1;
+  // A 2xx body longer than this, declared or received, in memory or into
+  // responseFd, fails the exchange.
+  std::uint64_t maxBodySize = kDefaultMaxBodySize;
   // Limit for the whole exchange, from connecting to the body's last byte.
   std::optional<Duration> timeLimit;
   // When set, a failure after the final status line and headers arrived
@@ -45,21 +53,33 @@ struct HttpResponse {
   int status = 0;
   std::string reason;  // the status line's reason phrase ("Not Found"); empty over HTTP/2
   std::vector<HttpHeader> headers;  // of the final response, in the order received
+  // The body as kept in memory: at most kMaxErrorBodyKept bytes of one that
+  // is not 2xx; empty when it went to responseFd.
   std::string body;
+  std::uint64_t bodySize = 0;      // every byte of the body received
   std::optional<Error> bodyError;  // only with keepPartialResponse
 };
+
+// The body for a message: as kept, and when it was shortened a note of its
+// whole size: "<first 65536 bytes>... [shortened; 314572800 bytes in all]".
+std::string shownBody(const HttpResponse& response);
+
+// The URL without its user information ("user:password@"), for messages.
+std::string urlForDisplay(std::string_view url);
 
 // The value of a response header, the name compared without regard to case.
 std::optional<std::string_view> findHeader(const HttpResponse& response, std::string_view name);
 
 // Whether the request can be sent at all: a method token, a URL curl can
 // parse (no spaces or control characters), header names that are tokens and
-// values without line breaks or NUL. Errors name what is wrong.
+// values without line breaks or NUL. Errors name what is wrong (a URL
+// without its user information).
 Result<void> checkHttpRequest(const HttpRequest& request);
 
 // Sends the request and waits for the whole response. Any status is a
-// response; a transport failure is an error naming the method, the URL and
-// curl's reason: POST "http://host/x": Operation timed out after ...
+// response; a transport failure is an error naming the method, the URL (shown
+// without user information) and curl's reason:
+// POST "http://host/x": Operation timed out after ...
 Result<HttpResponse> sendHttpRequest(const HttpRequest& request);
 
 }  // namespace base

@@ -55,6 +55,22 @@ struct LocalServer {
     server.Get("/data", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(100000, 'd'), "application/octet-stream");
     });
+    server.Get("/big-error", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 500;
+      res.set_content(std::string(200000, 'e'), "text/plain");
+    });
+    // 100000 bytes without a declared length.
+    server.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/octet-stream",
+                                       [](size_t offset, httplib::DataSink& sink) {
+                                         if (offset >= 100000) {
+                                           sink.done();
+                                           return true;
+                                         }
+                                         const std::string block(10000, 'c');
+                                         return sink.write(block.data(), block.size());
+                                       });
+    });
     server.Get("/slow", [this](const httplib::Request&, httplib::Response&) {
       while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     });
@@ -198,6 +214,67 @@ TEST(Http, StreamsASuccessfulBodyIntoTheFileAndKeepsAnErrorBodyAsBytes) {
   EXPECT_EQ(missing->reason, "Not Found");
   EXPECT_EQ(missing->body, "<Error>NoSuchKey</Error>");
   EXPECT_EQ(dir.read("out"), std::string(100000, 'd'));
+}
+
+TEST(Http, BodiesAreBounded) {
+  LocalServer local;
+  ScratchDir dir;
+  const int fd = ::open(dir.file("out").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  // A 2xx body beyond the limit fails, declared or not, in memory or into a file.
+  const struct {
+    const char* path;
+    int responseFd;
+  } tooLong[] = {{"/data", -1}, {"/chunked", -1}, {"/data", fd}, {"/chunked", fd}};
+  for (const auto& c : tooLong) {
+    SCOPED_TRACE(std::string(c.path) + (c.responseFd < 0 ? " in memory" : " to a file"));
+    const auto resp = sendHttpRequest(
+        {.url = local.url(c.path), .responseFd = c.responseFd, .maxBodySize = 99999});
+    ASSERT_FALSE(resp);
+    EXPECT_EQ(resp.error().message,
+              "GET \"" + local.url(c.path) + "\": response body exceeds 99999 bytes");
+    const auto fits = sendHttpRequest(
+        {.url = local.url(c.path), .responseFd = c.responseFd, .maxBodySize = 100000});
+    ASSERT_TRUE(fits) << fits.error().message;
+    EXPECT_EQ(fits->bodySize, 100000u);
+    EXPECT_EQ(fits->body.size(), c.responseFd < 0 ? 100000u : 0u);
+  }
+  ::close(fd);
+
+  // Any other body keeps its first 64 KiB and counts the rest.
+  const auto error = sendHttpRequest({.url = local.url("/big-error"), .maxBodySize = 10});
+  ASSERT_TRUE(error) << error.error().message;
+  EXPECT_EQ(error->status, 500);
+  EXPECT_EQ(error->body, std::string(65536, 'e'));
+  EXPECT_EQ(error->bodySize, 200000u);
+  EXPECT_EQ(shownBody(*error), std::string(65536, 'e') + "... [shortened; 200000 bytes in all]");
+
+  const auto small = sendHttpRequest({.url = local.url("/missing")});
+  ASSERT_TRUE(small);
+  EXPECT_EQ(shownBody(*small), "<Error>NoSuchKey</Error>");
+}
+
+TEST(Http, URLsAreShownWithoutTheirUserInformation) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"http://user:pass@127.0.0.1:9/x?a=b@c", "http://127.0.0.1:9/x?a=b@c"},
+      {"https://user:p@ss@host", "https://host"},
+      {"http://:secret@host/path", "http://host/path"},
+      {"http://host/path@x", "http://host/path@x"},
+      {"https://api.example.com", "https://api.example.com"},
+      {"user:pass@host/x", "host/x"},
+  };
+  for (const auto& [url, shown] : cases) EXPECT_EQ(urlForDisplay(url), shown) << url;
+
+  const std::string port = std::to_string(RawListener().port);
+  for (const std::string& url : std::vector<std::string>{
+           "http://alice:s3cret@127.0.0.1:" + port + "/x", "http://alice:s3cret@127.0.0.1:x/ y"}) {
+    SCOPED_TRACE(url);
+    const auto failed = sendHttpRequest({.url = url, .timeLimit = std::chrono::seconds(10)});
+    ASSERT_FALSE(failed);
+    EXPECT_THAT(failed.error().message, ::testing::Not(HasSubstr("s3cret")));
+    EXPECT_THAT(failed.error().message, ::testing::Not(HasSubstr("alice")));
+    EXPECT_THAT(failed.error().message, HasSubstr("\"http://127.0.0.1:"));
+  }
 }
 
 TEST(Http, HeadReadsHeadersWithoutABody) {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "internal/base/http.h"
+#include "internal/base/redact.h"
 #include "internal/openai/multipart.h"
 
 namespace openai {
@@ -55,21 +56,11 @@ base::Result<Transcription> transcribe(const Client& client, const AudioTranscri
   if (response.status != 200) {
     std::string status = std::to_string(response.status);
     if (!response.reason.empty()) status += " " + response.reason;
-    return base::fail("openai: " + status + ": " + response.body);
+    return base::fail("openai: " + status + ": " + base::shownBody(response));
   }
   const std::string& format = p.ResponseFormat;
   if (format == "srt" || format == "vtt" || format == "text") return Transcription{response.body};
   return Transcription{TRY(textMember(response.body))};
-}
-
-// Every occurrence of secret in text replaced, so that a service that
-// echoes the key cannot make it appear in a message.
-std::string redact(std::string text, const std::string& secret) {
-  if (secret.empty()) return text;
-  for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at)) {
-    text.replace(at, secret.size(), "[redacted]");
-  }
-  return text;
 }
 
 }  // namespace
@@ -83,7 +74,9 @@ Client NewClient(std::string key) {
 
 base::Result<Transcription> Transcribe(const Client& client, const AudioTranscriptionNewParams& p) {
   auto result = transcribe(client, p);
-  if (!result) return base::fail(redact(std::move(result.error().message), client.key));
+  // A service that echoes the key cannot make it appear in a message.
+  if (!result)
+    return base::fail(base::redactSecrets(std::move(result.error().message), {client.key}));
   return result;
 }
 

@@ -1,6 +1,7 @@
 #include "internal/openai/client.h"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -120,6 +121,12 @@ TEST(Transcribe, ReadsRepliesByStatusAndFormat) {
        {401, "Incorrect API key provided: sk-test."},
        std::nullopt,
        "openai: 401 Unauthorized: Incorrect API key provided: [redacted]."},
+      {"a long error body is shortened",
+       "srt",
+       {500, std::string(100000, 'x')},
+       std::nullopt,
+       "openai: 500 Internal Server Error: " + std::string(65536, 'x') +
+           "... [shortened; 100000 bytes in all]"},
   };
   FakeService service;
   for (const auto& c : cases) {
@@ -144,11 +151,16 @@ TEST(Transcribe, AnUnreachableServiceIsATransportError) {
   }
   ScratchDir dir;
   const int fd = ::open(dir.write("a.mp3", "x").c_str(), O_RDONLY);
-  const auto result = Transcribe({"sk-test", "http://127.0.0.1:" + std::to_string(port) + "/v1"},
-                                 {.File = fd, .Model = {"whisper-1"}});
+  const auto result =
+      Transcribe({"sk-test", "http://user:pa55@127.0.0.1:" + std::to_string(port) + "/v1"},
+                 {.File = fd, .Model = {"whisper-1"}});
   ::close(fd);
   ASSERT_FALSE(result.has_value());
-  EXPECT_NE(result.error().message.find("127.0.0.1"), std::string::npos) << result.error().message;
+  // The URL is named without its user information.
+  EXPECT_THAT(result.error().message,
+              ::testing::StartsWith("POST \"http://127.0.0.1:" + std::to_string(port) +
+                                    "/v1/audio/transcriptions\": "));
+  EXPECT_EQ(result.error().message.find("pa55"), std::string::npos);
 }
 
 TEST(NewClient, TakesTheBaseFromTheEnvironment) {

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <limits>
 
 #include "internal/base/http.h"
+#include "internal/base/redact.h"
 #include "internal/s3/credentials.h"
 #include "internal/s3/digest.h"
 #include "internal/s3/signing.h"
@@ -86,19 +89,33 @@ std::string serviceError(const base::HttpResponse& response) {
   return fmt::format("{}: {} (status {})", code, message, response.status);
 }
 
-// Signs and sends one request for the object; the body, if any, is set by the caller.
-base::Result<base::HttpResponse> send(const Session& session, base::HttpRequest request,
-                                      const std::string& bucket, const std::string& key,
-                                      const std::string& payloadHash) {
+std::string objectName(const std::string& bucket, const std::string& key) {
+  return "s3://" + bucket + "/" + key;
+}
+
+// Signs and sends one request for the object (its body, if any, set by the
+// caller) and checks the status. Every error starts with the operation and
+// the object, and shows neither the secret key nor the session token, which
+// a store may echo.
+base::Result<base::HttpResponse> exchange(const std::string& operation, const Session& session,
+                                          base::HttpRequest request, const std::string& bucket,
+                                          const std::string& key, const std::string& payloadHash) {
+  const std::string context = operation + " " + objectName(bucket, key);
   if (session.region.empty()) {
     return base::fail(
-        "no AWS region configured: set AWS_REGION or a region in the shared config file");
+        context +
+        ": no AWS region configured: set AWS_REGION or a region in the shared config file");
   }
-  const Credentials credentials =
-      session.credentials ? *session.credentials : TRY(remoteCredentials());
+  auto found = session.credentials ? *session.credentials : remoteCredentials();
+  if (!found) return base::wrap(context, found.error());
+  const Credentials& credentials = *found;
+  auto fail = [&](const std::string& text) {
+    return base::fail(base::redactSecrets(context + ": " + text,
+                                          {credentials.secretAccessKey, credentials.sessionToken}));
+  };
+
   const Address address = objectAddress(session, bucket, key);
   const std::string date = amzDate(std::chrono::system_clock::now());
-
   RequestToSign toSign{
       request.method,
       address.path,
@@ -112,57 +129,52 @@ base::Result<base::HttpResponse> send(const Session& session, base::HttpRequest 
   request.headers = toSign.headers;
   request.headers.push_back(
       {"Authorization", authorizationHeader(credentials, date, session.region, toSign)});
-  return base::sendHttpRequest(request);
-}
-
-std::string objectName(const std::string& bucket, const std::string& key) {
-  return "s3://" + bucket + "/" + key;
+  auto response = base::sendHttpRequest(request);
+  if (!response) return fail(response.error().message);
+  if (response->status / 100 != 2) return fail(serviceError(*response));
+  return response;
 }
 
 }  // namespace
 
 base::Result<ObjectInfo> headObject(const Session& session, const std::string& bucket,
                                     const std::string& key) {
-  const auto context = "head " + objectName(bucket, key);
-  const auto response = send(session, {.method = "HEAD"}, bucket, key, emptyPayloadHash);
-  if (!response) return base::wrap(context, response.error());
-  if (response->status / 100 != 2) return base::fail(context + ": " + serviceError(*response));
+  const auto response =
+      TRY(exchange("head", session, {.method = "HEAD"}, bucket, key, emptyPayloadHash));
   ObjectInfo info;
-  if (auto length = base::findHeader(*response, "Content-Length")) {
+  if (auto length = base::findHeader(response, "Content-Length")) {
     info.size = std::strtoull(std::string(*length).c_str(), nullptr, 10);
   }
-  if (auto etag = base::findHeader(*response, "ETag")) info.etag = *etag;
+  if (auto etag = base::findHeader(response, "ETag")) info.etag = *etag;
   return info;
 }
 
 base::Result<void> getObject(const Session& session, const std::string& bucket,
                              const std::string& key, int fd) {
-  const auto context = "get " + objectName(bucket, key);
-  const auto response =
-      send(session, {.method = "GET", .responseFd = fd}, bucket, key, emptyPayloadHash);
-  if (!response) return base::wrap(context, response.error());
-  if (response->status / 100 != 2) return base::fail(context + ": " + serviceError(*response));
+  // An object of any size streams into the file.
+  TRY_VOID(exchange(
+      "get", session,
+      {.method = "GET", .responseFd = fd, .maxBodySize = std::numeric_limits<std::uint64_t>::max()},
+      bucket, key, emptyPayloadHash));
   return {};
 }
 
 base::Result<void> putObject(const Session& session, const std::string& bucket,
                              const std::string& key, int fd) {
-  const auto context = "put " + objectName(bucket, key);
   auto fdError = [&](const char* op) {
-    return base::fail(context + ": " + op + ": " + base::systemErrorText(errno));
+    return base::fail("put " + objectName(bucket, key) + ": " + op + ": " +
+                      base::systemErrorText(errno));
   };
   struct stat st {};
   if (::fstat(fd, &st) != 0) return fdError("stat");
   if (::lseek(fd, 0, SEEK_SET) != 0) return fdError("seek");
   const auto payloadHash = sha256HexOfFile(fd, "upload body");
-  if (!payloadHash) return base::wrap(context, payloadHash.error());
+  if (!payloadHash) return base::wrap("put " + objectName(bucket, key), payloadHash.error());
   if (::lseek(fd, 0, SEEK_SET) != 0) return fdError("seek");
-  const auto response =
-      send(session,
-           {.method = "PUT", .bodyFd = fd, .bodyLength = static_cast<std::uint64_t>(st.st_size)},
-           bucket, key, *payloadHash);
-  if (!response) return base::wrap(context, response.error());
-  if (response->status / 100 != 2) return base::fail(context + ": " + serviceError(*response));
+  TRY_VOID(exchange(
+      "put", session,
+      {.method = "PUT", .bodyFd = fd, .bodyLength = static_cast<std::uint64_t>(st.st_size)}, bucket,
+      key, *payloadHash));
   return {};
 }
 

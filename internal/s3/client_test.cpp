@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include "internal/s3/testing/s3rver.h"
 #include "tests/support/scratch.h"
@@ -104,6 +107,69 @@ TEST(S3Client, AnUnreachableEndpointIsATransportError) {
   EXPECT_THAT(
       head.error().message,
       ::testing::StartsWith("head s3://bucket/k.wav: HEAD \"http://127.0.0.1:1/bucket/k.wav\": "));
+}
+
+// A store that refuses every request and echoes what it was sent, the
+// session token among it, and (as a careless one might) the secret key.
+struct EchoingStore {
+  httplib::Server server;
+  int port = server.bind_to_any_port("127.0.0.1");
+  std::thread thread{[this] { server.listen_after_bind(); }};
+
+  explicit EchoingStore(const std::string& secret) {
+    server.set_error_handler([](const httplib::Request&, httplib::Response&) {});
+    const auto echo = [secret](const httplib::Request& req, httplib::Response& res) {
+      res.status = 403;
+      res.set_content("<Error><Code>AccessDenied</Code><Message>token " +
+                          req.get_header_value("x-amz-security-token") + " secret " + secret +
+                          "</Message></Error>",
+                      "application/xml");
+    };
+    server.Get(".*", echo);
+    server.Put(".*", echo);
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~EchoingStore() {
+    server.stop();
+    thread.join();
+  }
+};
+
+TEST(S3Client, ErrorsShowNeitherSecretNorTokenNorTheEndpointsUserInformation) {
+  const std::string secret = "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY";
+  const std::string token = "FwoGZXIvYXdzEXAMPLETOKEN/+=";
+  EchoingStore store(secret);
+  ScopedEnv env(testing::clearedAwsEnvironment());
+  env.set("AWS_ENDPOINT_URL_S3",
+          "http://storeuser:storepass@127.0.0.1:" + std::to_string(store.port));
+  env.set("AWS_REGION", "us-east-1");
+  env.set("AWS_ACCESS_KEY_ID", "AKIAIOSFODNN7EXAMPLE");
+  env.set("AWS_SECRET_ACCESS_KEY", secret);
+  env.set("AWS_SESSION_TOKEN", token);
+  const auto session = newSession();
+  ASSERT_TRUE(session) << session.error().message;
+
+  ScratchDir dir;
+  const Fd file(::open(dir.write("clip.wav", "data").c_str(), O_RDWR | O_CLOEXEC));
+  const auto get = getObject(*session, testBucket, "k.wav", file.fd);
+  ASSERT_FALSE(get);
+  EXPECT_EQ(get.error().message,
+            "get s3://test-bucket/k.wav: AccessDenied: token [redacted] secret [redacted] "
+            "(status 403)");
+  const auto put = putObject(*session, testBucket, "k.wav", file.fd);
+  ASSERT_FALSE(put);
+  EXPECT_THAT(put.error().message, HasSubstr("token [redacted] secret [redacted]"));
+
+  // A connection error names the endpoint without its user information.
+  env.set("AWS_ENDPOINT_URL_S3", "http://storeuser:storepass@127.0.0.1:1");
+  const auto unreachable = newSession();
+  ASSERT_TRUE(unreachable);
+  const auto head = headObject(*unreachable, testBucket, "k.wav");
+  ASSERT_FALSE(head);
+  EXPECT_THAT(head.error().message,
+              ::testing::StartsWith("head s3://test-bucket/k.wav: HEAD "
+                                    "\"http://127.0.0.1:1/test-bucket/k.wav\": "));
+  EXPECT_THAT(head.error().message, ::testing::Not(HasSubstr("storepass")));
 }
 
 TEST(S3Client, RequestsNeedARegionAndCredentials) {

@@ -65,7 +65,7 @@ base::Result<void> checkContainerUri(const std::string& uri) {
                            hostText == "[::1]" || hostText == "169.254.170.2" ||
                            hostText == "169.254.170.23" || hostText == "[fd00:ec2::23]";
   if (schemeText == "http" && allowedHost) return {};
-  return base::fail("AWS_CONTAINER_CREDENTIALS_FULL_URI " + base::quote(uri) +
+  return base::fail("AWS_CONTAINER_CREDENTIALS_FULL_URI " + base::quote(base::urlForDisplay(uri)) +
                     " is neither HTTPS nor a loopback or container metadata address");
 }
 

@@ -164,6 +164,16 @@ TEST_F(DryRunTest, OptionsShapeThePlan) {
        segmentReport(1, "35a2d80adeb88065b838f8509e6cc62e", "0s", "100ms", "100ms", "Hi"),
        1,
        {{"DUBCAST_DEFAULT_VOICE", "Basil"}}},
+      {"a format other than the default is part of the checksum",
+       {"-n", "-o", "x", "--say", "Hi", "--format", "pcm_16000"},
+       segmentReport(1, "8c68788ec3d1fb4492375a0d8403bbd6", "0s", "100ms", "100ms", "Hi"),
+       1,
+       {}},
+      {"the default format named is the default",
+       {"-n", "-o", "x", "--say", "Hi", "-f", "pcm_44100"},
+       segmentReport(1, "21c12b99886e1708080164d4bf34d609", "0s", "100ms", "100ms", "Hi"),
+       1,
+       {}},
       {"a voice that is not a table name is an ID",
        {"-n", "-o", "x", "--say", "Hi", "-d", "cobalt"},
        segmentReport(1, "128a22969ac66ba113616bc52c05184a", "0s", "100ms", "100ms", "Hi"),
@@ -243,6 +253,10 @@ TEST_F(DryRunTest, ReportsRunFailuresTwice) {
        "failed to read text file: open missing.txt: no such file or directory"},
       {{"-n", "-o", "x", "-v", "talk.vtt", "-t", "blocker/cache"},
        "failed to create temp directory: mkdir blocker: not a directory"},
+      {{"-n", "-o", "x", "-v", "talk.vtt", "-f", "opus_48000_32"},
+       "unsupported output format \"opus_48000_32\" (use pcm_<rate> or mp3_<rate>_<kbps>)"},
+      {{"-n", "-o", "x", "-v", "talk.vtt", "-f", "pcm_0"},
+       "unsupported output format \"pcm_0\" (use pcm_<rate> or mp3_<rate>_<kbps>)"},
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(testing::PrintToString(args));

@@ -66,13 +66,16 @@ FakeTTS::FakeTTS()
       calls_.push_back(call);
     }
     res.status = reply.status;
+    const std::string contentType = !reply.contentType.empty() ? reply.contentType
+                                    : reply.status == 200      ? "audio/pcm"
+                                                               : "application/json";
     if (reply.stallAfter < 0) {
-      res.set_content(reply.body, reply.status == 200 ? "audio/pcm" : "application/json");
+      res.set_content(reply.body, contentType);
       return;
     }
     const size_t sent = std::min(static_cast<size_t>(reply.stallAfter), reply.body.size());
     res.set_content_provider(
-        reply.body.size(), "audio/pcm",
+        reply.body.size(), contentType,
         [this, body = reply.body, sent](size_t offset, size_t, httplib::DataSink& sink) {
           if (offset == 0 && sent > 0) return sink.write(body.data(), sent);
           std::unique_lock lock(mutex_);

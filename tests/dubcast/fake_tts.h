@@ -2,8 +2,9 @@
 // wire format: POST /v1/text-to-speech/<voice>?output_format=<format> with
 // the headers xi-api-key, Content-Type: application/json and Accept:
 // audio/pcm, answered with raw 16-bit PCM. It records every request, checks
-// its form, and answers from a script: audio, error statuses, odd byte
-// counts, or a stall in the middle of the body.
+// its form, and answers from a script: audio of any format and content
+// type, error statuses, odd byte counts, or a stall in the middle of the
+// body.
 #pragma once
 
 #include <condition_variable>
@@ -43,6 +44,8 @@ struct TTSReply {
   // When not negative, the answer declares the whole body but sends only
   // this many bytes, then stalls until the fake is destroyed.
   int64_t stallAfter = -1;
+  // Empty: audio/pcm for status 200, application/json for any other.
+  std::string contentType;
 };
 
 // n samples of a 441 Hz square wave at a quarter of full scale, as the
