@@ -103,6 +103,36 @@ Result<void> makeDirs(const std::string& path) {
   return {};
 }
 
+Result<void> createPrivateDir(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) return {};
+  const std::string parent = folderOf(path);
+  if (parent != path) TRY_VOID(makeDirs(parent));
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return osError("mkdir", path, errno);
+  return {};
+}
+
+Result<void> checkPrivateDir(const std::string& path) {
+  // A link counts as much as what it names: both must be this user's.
+  struct stat entry {};
+  struct stat folder {};
+  if (::lstat(path.c_str(), &entry) != 0 || ::stat(path.c_str(), &folder) != 0) {
+    return osError("stat", path, errno);
+  }
+  if (!S_ISDIR(folder.st_mode)) return osError("stat", path, ENOTDIR);
+  const uid_t me = ::geteuid();
+  for (const struct stat* st : {&entry, &folder}) {
+    if (st->st_uid != me) {
+      return fail(fmt::format("{} belongs to another user (uid {})", path, st->st_uid));
+    }
+  }
+  if ((folder.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return fail(fmt::format("{} is writable by group or others (mode {:04o})", path,
+                            folder.st_mode & 07777));
+  }
+  return {};
+}
+
 Result<std::string> readFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return osError("open", path, errno);

@@ -26,6 +26,16 @@ Result<void> writeAll(int fd, std::string_view data, const std::string& path);
 
 bool pathExists(const std::string& path);
 
+// Creates path, when missing, as a folder only its owner may use (0700;
+// missing parents as makeDirs).
+Result<void> createPrivateDir(const std::string& path);
+
+// Whether path is a folder (or a link to one) of this user that nobody else
+// may write, so that no other user can have put files in it. Errors: "<path>
+// belongs to another user (uid N)", "<path> is writable by group or others
+// (mode 0777)", "stat <path>: <reason>".
+Result<void> checkPrivateDir(const std::string& path);
+
 // Whether both paths exist and name the same file (one device and inode), so
 // that a file about to be written can be told apart from one being read.
 bool isSameFile(const std::string& a, const std::string& b);

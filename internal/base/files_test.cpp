@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "tests/support/scratch.h"
 
 namespace base {
@@ -116,6 +118,56 @@ TEST(Files, PendingFileReplacesAnExistingFileWholeWithItsOwnMode) {
   }
   std::ranges::sort(names);
   EXPECT_EQ(names, (std::vector<std::string>{"old.wav", "out.wav"}));
+}
+
+TEST(Files, PrivateFolderIsMadeForTheUserAloneAndSharedOnesAreRefused) {
+  UmaskZero mask;
+  ScratchDir dir;
+  const std::string made = dir.file("parent/cache");
+  ASSERT_TRUE(createPrivateDir(made));
+  EXPECT_EQ(modeOf(made), 0700u);
+  EXPECT_EQ(modeOf(dir.file("parent")), 0755u);
+  EXPECT_TRUE(checkPrivateDir(made));
+
+  ASSERT_EQ(::chmod(made.c_str(), 0755), 0);
+  EXPECT_TRUE(createPrivateDir(made));  // an existing folder is left as it is
+  EXPECT_EQ(modeOf(made), 0755u);
+  EXPECT_TRUE(checkPrivateDir(made)) << "readable by others is the user's choice";
+  for (const mode_t mode : {0770, 0777, 01777, 0702}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(::chmod(made.c_str(), mode), 0);
+    const auto refused = checkPrivateDir(made);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message,
+              made + " is writable by group or others (mode " + fmt::format("{:04o}", mode) + ")");
+  }
+  // A link is judged by what it names.
+  ASSERT_EQ(::symlink(made.c_str(), dir.file("link").c_str()), 0);
+  EXPECT_FALSE(checkPrivateDir(dir.file("link")));
+  ASSERT_EQ(::chmod(made.c_str(), 0700), 0);
+  EXPECT_TRUE(checkPrivateDir(dir.file("link")));
+
+  dir.write("plain", "x");
+  const auto notFolder = checkPrivateDir(dir.file("plain"));
+  ASSERT_FALSE(notFolder);
+  EXPECT_EQ(notFolder.error().message, "stat " + dir.file("plain") + ": not a directory");
+}
+
+TEST(Files, PrivateFolderOfAnotherUserIsRefused) {
+  // Root hands a folder to "nobody"; anyone else finds the root folder foreign.
+  ScratchDir dir;
+  std::string foreign = "/";
+  uid_t owner = 0;
+  if (::geteuid() == 0) {
+    foreign = dir.file("theirs");
+    owner = 65534;
+    ASSERT_EQ(::mkdir(foreign.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(foreign.c_str(), owner, owner), 0);
+  }
+  const auto refused = checkPrivateDir(foreign);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message,
+            foreign + " belongs to another user (uid " + std::to_string(owner) + ")");
 }
 
 TEST(Files, ReplaceFileLeavesTheOldContentOnFailure) {
