@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "cmd/dubcast/cache_folder.h"
 #include "cmd/dubcast/environment.h"
 #include "cmd/dubcast/espeak_voice.h"
 #include "cmd/dubcast/planning.h"
@@ -40,9 +41,7 @@ base::Result<Subtitles> readInput(Config& config) {
 
 base::Result<void> run(Config config, std::ostream& out) {
   if (config.S3Bucket.empty()) config.S3Bucket = environmentValue("DUBCAST_S3_BUCKET");
-  if (auto made = base::makeDirs(config.TempDir); !made) {
-    return base::wrap("failed to create temp directory", made.error());
-  }
+  TRY_VOID(prepareCacheFolder(config.TempDir));
   std::string apiKey;  // an offline voice needs none
   if (!isEspeakVoice(config.DefaultVoice)) apiKey = TRY(readAPIKey(config.APIKeyFile));
   const Subtitles subs = TRY(readInput(config));

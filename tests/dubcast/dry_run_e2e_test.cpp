@@ -1,6 +1,7 @@
 // The dubbing tool's front as a user meets it: options, help, failure
 // reports, and dry runs that plan without making any clip.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -247,6 +248,37 @@ TEST_F(DryRunTest, ReportsRunFailuresTwice) {
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
     expectFailure(dubcast(args), message);
+  }
+}
+
+TEST_F(DryRunTest, TheSharedCacheFolderIsKeptPrivate) {
+  const std::vector<std::string> args = {"-n", "-o", "x", "--say", "Hi"};
+  ASSERT_EQ(dubcast(args).status, 0);
+  EXPECT_EQ(std::filesystem::status(cache).permissions(), std::filesystem::perms::owner_all);
+
+  const auto refusal = [&](const std::string& why, const std::string& folder = "") {
+    const std::string named = folder.empty() ? cache : folder;
+    return "refusing to use the clip cache folder: " + named + " " + why +
+           ", so other users could put clips in it; make it a folder of your own that only you "
+           "can write (chmod 700 " + named + "), or choose another folder with --temp-dir";
+  };
+  std::filesystem::permissions(cache, std::filesystem::perms::all);
+  expectFailure(dubcast(args), refusal("is writable by group or others (mode 0777)"));
+  // Named explicitly it is the same shared folder.
+  expectFailure(dubcast({"-n", "-o", "x", "--say", "Hi", "-t", tmp + "//dubcast-audio/"}),
+                refusal("is writable by group or others (mode 0777)", tmp + "//dubcast-audio/"));
+  // A folder the user chooses is theirs to share.
+  EXPECT_EQ(dubcast({"-n", "-o", "x", "--say", "Hi", "-t", cache + "/../dubcast-audio2"}).status,
+            0);
+  const std::string chosen = dir.file("team-cache");
+  std::filesystem::create_directories(chosen);
+  std::filesystem::permissions(chosen, std::filesystem::perms::all);
+  EXPECT_EQ(dubcast({"-n", "-o", "x", "--say", "Hi", "-t", chosen}).status, 0);
+
+  if (::geteuid() == 0) {  // root can hand the folder to another user
+    std::filesystem::permissions(cache, std::filesystem::perms::owner_all);
+    ASSERT_EQ(::chown(cache.c_str(), 65534, 65534), 0);
+    expectFailure(dubcast(args), refusal("belongs to another user (uid 65534)"));
   }
 }
 
