@@ -75,15 +75,10 @@ base::Result<void> skipBytes(int fd, uint64_t count, const std::string& path) {
   return {};
 }
 
-struct Format {
-  int64_t sampleRate = 0;
-  unsigned bytesPerSample = 0;
-};
-
 constexpr uint16_t kFormatPCM = 1;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 
-base::Result<Format> parseFormat(const unsigned char* body, size_t size) {
+base::Result<WavLayout> parseFormat(const unsigned char* body, size_t size) {
   if (size < 16) return base::fail("format chunk too short");
   uint16_t tag = le16(body);
   if (tag == kFormatExtensible && size >= 26) tag = le16(body + 24);  // the sub-format's code
@@ -94,7 +89,8 @@ base::Result<Format> parseFormat(const unsigned char* body, size_t size) {
   if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
     return base::fail(fmt::format("unsupported WAV sample size of {} bits", bits));
   }
-  return Format{le32(body + 4), bits / 8u};
+  return WavLayout{.sampleRate = le32(body + 4), .channels = le16(body + 2),
+                   .bytesPerSample = bits / 8u};
 }
 
 // The integer value of one stored sample: 8-bit samples are unsigned, wider
@@ -120,61 +116,66 @@ base::Result<int> openWav(const std::string& path) {
   return fd;
 }
 
-base::Result<int64_t> readWavSamples(int fd, const std::string& path,
-                                     std::vector<double>& samples) {
-  const Fd file{fd};
+base::Result<WavLayout> readWavLayout(int fd, const std::string& path) {
   const auto notFound = [] { return base::fail("PCM chunk not found"); };
-
   unsigned char header[12];
-  if (TRY(readUpTo(file.fd, header, sizeof header, path)) < sizeof header ||
+  if (TRY(readUpTo(fd, header, sizeof header, path)) < sizeof header ||
       std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0) {
     return notFound();
   }
-  std::optional<Format> format;
+  std::optional<WavLayout> layout;
   for (;;) {
     unsigned char chunk[8];
-    if (TRY(readUpTo(file.fd, chunk, sizeof chunk, path)) < sizeof chunk) return notFound();
+    if (TRY(readUpTo(fd, chunk, sizeof chunk, path)) < sizeof chunk) return notFound();
     const uint32_t size = le32(chunk + 4);
     const uint64_t padded = uint64_t{size} + (size & 1);
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       unsigned char body[40] = {};
       const size_t wanted = std::min<size_t>(size, sizeof body);
-      const size_t got = TRY(readUpTo(file.fd, body, wanted, path));
-      format = TRY(parseFormat(body, got));
-      TRY_VOID(skipBytes(file.fd, padded - got, path));
+      const size_t got = TRY(readUpTo(fd, body, wanted, path));
+      layout = TRY(parseFormat(body, got));
+      TRY_VOID(skipBytes(fd, padded - got, path));
       continue;
     }
-    if (std::memcmp(chunk, "data", 4) == 0 && format) {
-      // A data chunk cut short by the end of the file yields the whole samples it holds.
-      const unsigned width = format->bytesPerSample;
-      samples.clear();
-      struct stat st {};
-      if (::fstat(file.fd, &st) == 0 && st.st_size > 0) {
-        samples.reserve(std::min<uint64_t>(size, static_cast<uint64_t>(st.st_size)) / width);
-      }
-      unsigned char block[kBlockBytes];
-      uint64_t left = size - size % width;
-      while (left > 0) {
-        const size_t want =
-            static_cast<size_t>(std::min<uint64_t>(left, sizeof block - sizeof block % width));
-        const size_t got = TRY(readUpTo(file.fd, block, want, path));
-        const size_t first = samples.size();
-        samples.resize(first + got / width);
-        double* out = samples.data() + first;
-        if (width == 2) {  // the clips this tool writes: a loop the compiler can vectorise
-          for (size_t at = 0; at + 2 <= got; at += 2)
-            *out++ = static_cast<int16_t>(le16(block + at)) * kReadScale;
-        } else {
-          for (size_t at = 0; at + width <= got; at += width)
-            *out++ = sampleValue(block + at, width) * kReadScale;
-        }
-        if (got < want) break;
-        left -= got;
-      }
-      return format->sampleRate;
+    if (std::memcmp(chunk, "data", 4) == 0 && layout) {
+      layout->dataSize = size;
+      return *layout;
     }
-    TRY_VOID(skipBytes(file.fd, padded, path));
+    TRY_VOID(skipBytes(fd, padded, path));
   }
+}
+
+base::Result<int64_t> readWavSamples(int fd, const std::string& path,
+                                     std::vector<double>& samples) {
+  const Fd file{fd};
+  const WavLayout layout = TRY(readWavLayout(file.fd, path));
+  // A data chunk cut short by the end of the file yields the whole samples it holds.
+  const unsigned width = layout.bytesPerSample;
+  samples.clear();
+  struct stat st {};
+  if (::fstat(file.fd, &st) == 0 && st.st_size > 0) {
+    samples.reserve(std::min<uint64_t>(layout.dataSize, static_cast<uint64_t>(st.st_size)) / width);
+  }
+  unsigned char block[kBlockBytes];
+  uint64_t left = layout.dataSize - layout.dataSize % width;
+  while (left > 0) {
+    const size_t want =
+        static_cast<size_t>(std::min<uint64_t>(left, sizeof block - sizeof block % width));
+    const size_t got = TRY(readUpTo(file.fd, block, want, path));
+    const size_t first = samples.size();
+    samples.resize(first + got / width);
+    double* out = samples.data() + first;
+    if (width == 2) {  // the clips this tool writes: a loop the compiler can vectorise
+      for (size_t at = 0; at + 2 <= got; at += 2)
+        *out++ = static_cast<int16_t>(le16(block + at)) * kReadScale;
+    } else {
+      for (size_t at = 0; at + width <= got; at += width)
+        *out++ = sampleValue(block + at, width) * kReadScale;
+    }
+    if (got < want) break;
+    left -= got;
+  }
+  return layout.sampleRate;
 }
 
 namespace {

@@ -15,6 +15,21 @@ namespace dubcast {
 // Opens a file for readWavSamples. Error: "open <path>: <reason>".
 base::Result<int> openWav(const std::string& path);
 
+// Where the samples of a WAV file lie, as its format and data chunk
+// headers state it.
+struct WavLayout {
+  int64_t sampleRate = 0;
+  unsigned channels = 0;
+  unsigned bytesPerSample = 0;
+  uint32_t dataSize = 0;  // bytes, as stated: the file may hold fewer
+};
+
+// Reads the chunk headers of the open file fd from its current offset up
+// to the data chunk, and leaves fd at the first sample. Errors: "read
+// <path>: <reason>", "PCM chunk not found" (no RIFF/WAVE data chunk after
+// a format chunk), or an unsupported format.
+base::Result<WavLayout> readWavLayout(int fd, const std::string& path);
+
 // Replaces samples by every sample of the data chunk of the open file fd
 // (channels interleaved as stored) times 2^-15, whatever the bit depth, and
 // returns the stated sample rate; fd is closed. The caller's buffer is
