@@ -48,7 +48,9 @@ base::Result<void> run(Config config, std::ostream& out) {
   std::vector<AudioSegment> plan = planSegments(subs, config);
   if (config.DryRun) {
     printSegmentInfo(plan, out);
-    out << "Dry run completed. No audio files were generated or processed.\n";
+    out << "Dry run completed. No audio files were generated or processed.\n" << std::flush;
+    // The listing is the whole result of a dry run: losing it is a failure.
+    if (!out) return base::fail("failed to write the dry-run listing to standard output");
     return {};
   }
   return processSegments(plan, config, apiKey, subs, out);

@@ -55,18 +55,21 @@ struct DryRunTest : testing::Test {
     dir.write("home/.elevenlabs.io", "  secret-key \n");
   }
 
+  ToolOptions options() const {
+    return {.cwd = dir.path,
+            .env = {{"HOME", home},
+                    {"TMPDIR", tmp},
+                    {"ELEVENLABS_API_KEY", std::nullopt},
+                    {"ELEVENLABS_BASE_URL", "http://127.0.0.1:9"},
+                    {"DUBCAST_DEFAULT_VOICE", std::nullopt},
+                    {"DUBCAST_S3_BUCKET", std::nullopt}}};
+  }
+
   ToolRun dubcast(const std::vector<std::string>& args,
                   std::map<std::string, std::optional<std::string>> env = {}) {
-    ToolOptions options;
-    options.cwd = dir.path;
-    options.env = {{"HOME", home},
-                   {"TMPDIR", tmp},
-                   {"ELEVENLABS_API_KEY", std::nullopt},
-                   {"ELEVENLABS_BASE_URL", "http://127.0.0.1:9"},
-                   {"DUBCAST_DEFAULT_VOICE", std::nullopt},
-                   {"DUBCAST_S3_BUCKET", std::nullopt}};
-    for (auto& [name, value] : env) options.env[name] = value;
-    return runTool("dubcast", args, options);
+    ToolOptions changed = options();
+    for (auto& [name, value] : env) changed.env[name] = value;
+    return runTool("dubcast", args, changed);
   }
 
   void expectFailure(const ToolRun& run, const std::string& message,
@@ -260,7 +263,8 @@ TEST_F(DryRunTest, TheSharedCacheFolderIsKeptPrivate) {
     const std::string named = folder.empty() ? cache : folder;
     return "refusing to use the clip cache folder: " + named + " " + why +
            ", so other users could put clips in it; make it a folder of your own that only you "
-           "can write (chmod 700 " + named + "), or choose another folder with --temp-dir";
+           "can write (chmod 700 " +
+           named + "), or choose another folder with --temp-dir";
   };
   std::filesystem::permissions(cache, std::filesystem::perms::all);
   expectFailure(dubcast(args), refusal("is writable by group or others (mode 0777)"));
@@ -280,6 +284,17 @@ TEST_F(DryRunTest, TheSharedCacheFolderIsKeptPrivate) {
     ASSERT_EQ(::chown(cache.c_str(), 65534, 65534), 0);
     expectFailure(dubcast(args), refusal("belongs to another user (uid 65534)"));
   }
+}
+
+TEST_F(DryRunTest, AListingThatCannotBeWrittenFails) {
+  // The shell sends the listing to a device that refuses every byte.
+  const ToolRun run = runTool("/bin/sh",
+                              {"-c", "exec \"$0\" \"$@\" >/dev/full",
+                               kit::testing::binPath("dubcast"), "-n", "-o", "x", "--say", "Hi"},
+                              options());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Error: failed to write the dry-run listing to standard output\n" +
+                         usage(home, tmp) + "\n");
 }
 
 TEST_F(DryRunTest, BadSubtitlesFailClearly) {
