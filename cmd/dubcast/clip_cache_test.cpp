@@ -76,8 +76,8 @@ TEST(ProcessSegment, AClipAtTheClipPathIsUsedUnchanged) {
   f.config.S3Bucket = "bucket-never-asked";
   const auto [result, out] = f.process(0);
   ASSERT_TRUE(result) << result.error().message;
-  EXPECT_EQ(out, "Segment 1/1 found in local cache: " + path + "\nUsing cached segment 1/1: " +
-                     path + "\n");
+  EXPECT_EQ(out, "Segment 1/1 found in local cache: " + path +
+                     "\nUsing cached segment 1/1: " + path + "\n");
   EXPECT_EQ(f.dir.read("c0.wav"), clip);
   EXPECT_TRUE(f.fake.calls().empty());
 }
@@ -96,10 +96,12 @@ TEST(ProcessSegment, AnUnusableCachedClipIsMovedAsideAndMadeAgain) {
       {"not a wav", "not a wav", false, "not a WAV file: PCM chunk not found"},
       {"empty", "", false, "not a WAV file: PCM chunk not found"},
       {"cut short", wav.substr(0, 1000), false, "its samples are cut short: 956 of 2000 bytes"},
-      {"another format", [] {
+      {"another format",
+       [] {
          ScratchDir scratch;
          return scratch.read(clipFile(scratch, "x.wav", 1000, 22050));
-       }(), false, "a 1-channel 16-bit WAV at 22050 Hz, not 16-bit mono at 44100 Hz"},
+       }(),
+       false, "a 1-channel 16-bit WAV at 22050 Hz, not 16-bit mono at 44100 Hz"},
       {"a folder", "", true, ""},
   };
   for (const auto& c : cases) {
@@ -313,19 +315,19 @@ TEST(ProcessSegmentS3, ABadOrFailedDownloadIsReplacedBySynthesisAndUploadedAgain
 
     const auto [result, out] = f.process(0);
     ASSERT_TRUE(result) << result.error().message;
-    EXPECT_EQ(out, "Segment 1/1 found in S3 bucket, downloading...\nWarning: Failed to download "
-                   "segment from S3: s3://test-bucket/" +
-                       name + " is not a usable clip: " + c.why +
-                       "\nGenerating audio for segment 1/1 (from 0s to 1s) in pcm_44100 format "
-                       "using voice " +
-                       tableVoice().first + "... one\nCreated segment 1: " + f.segments[0].Path +
-                       "\nUploading segment 1 to S3 bucket test-bucket...\n");
+    EXPECT_EQ(out,
+              "Segment 1/1 found in S3 bucket, downloading...\nWarning: Failed to download "
+              "segment from S3: s3://test-bucket/" +
+                  name + " is not a usable clip: " + c.why +
+                  "\nGenerating audio for segment 1/1 (from 0s to 1s) in pcm_44100 format "
+                  "using voice " +
+                  tableVoice().first + "... one\nCreated segment 1: " + f.segments[0].Path +
+                  "\nUploading segment 1 to S3 bucket test-bucket...\n");
     EXPECT_EQ(f.fake.calls().size(), 1u);
     // The bucket now holds the clip made here, which the next run takes.
     ASSERT_TRUE(downloadFromS3(f.config.S3Bucket, name, f.dir.file("copy.wav")));
     EXPECT_EQ(f.dir.read("copy.wav"), f.dir.read(name));
-    EXPECT_EQ(folderEntries(f.dir.path),
-              (std::vector<std::string>{"bad.bin", "copy.wav", name}));
+    EXPECT_EQ(folderEntries(f.dir.path), (std::vector<std::string>{"bad.bin", "copy.wav", name}));
   }
 
   // A download that cannot be stored is warned about too; synthesis then

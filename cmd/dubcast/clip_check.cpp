@@ -34,8 +34,8 @@ base::Result<void> checkClip(int fd, const std::string& path) {
   if (!layout) return base::wrap("not a WAV file", layout.error());
   if (layout->channels != 1 || layout->bytesPerSample != 2 || layout->sampleRate != kClipRate) {
     return base::fail(fmt::format("a {}-channel {}-bit WAV at {} Hz, not 16-bit mono at {} Hz",
-                                  layout->channels, layout->bytesPerSample * 8,
-                                  layout->sampleRate, kClipRate));
+                                  layout->channels, layout->bytesPerSample * 8, layout->sampleRate,
+                                  kClipRate));
   }
   const off_t dataStart = ::lseek(fd, 0, SEEK_CUR);
   struct stat st {};
@@ -60,7 +60,8 @@ base::Result<bool> takeLocalClip(const std::string& path, std::ostream& out) {
     return base::fail(fmt::format("failed to move aside the unusable cached clip {}: rename {}: {}",
                                   path, aside, base::systemErrorText(errno)));
   }
-  fmt::print(out, "Warning: Cached clip {} is not usable ({}); moved it to {} and making it again\n",
+  fmt::print(out,
+             "Warning: Cached clip {} is not usable ({}); moved it to {} and making it again\n",
              path, checked.error().message, aside);
   return false;
 }

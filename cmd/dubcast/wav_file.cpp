@@ -89,8 +89,8 @@ base::Result<WavLayout> parseFormat(const unsigned char* body, size_t size) {
   if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
     return base::fail(fmt::format("unsupported WAV sample size of {} bits", bits));
   }
-  return WavLayout{.sampleRate = le32(body + 4), .channels = le16(body + 2),
-                   .bytesPerSample = bits / 8u};
+  return WavLayout{
+      .sampleRate = le32(body + 4), .channels = le16(body + 2), .bytesPerSample = bits / 8u};
 }
 
 // The integer value of one stored sample: 8-bit samples are unsigned, wider
