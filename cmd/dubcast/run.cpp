@@ -29,6 +29,8 @@ base::Result<Subtitles> readInput(Config& config) {
   if (config.TextFile.empty()) {
     auto subs = readSubtitleFile(config.VTTFile);
     if (!subs) return base::wrap("failed to open VTT file", subs.error());
+    // Nothing to dub is a mistake, not a silent output.
+    if (subs->empty()) return base::fail("no cues found in " + config.VTTFile);
     return subs;
   }
   auto content = base::readFile(config.TextFile);

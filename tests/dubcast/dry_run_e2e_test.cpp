@@ -178,9 +178,14 @@ TEST_F(DryRunTest, OptionsShapeThePlan) {
        segmentReport(1, "21c12b99886e1708080164d4bf34d609", "0s", "100ms", "100ms", "Hi"),
        1,
        {{"ELEVENLABS_API_KEY", "k"}}},
-      {"a file without WEBVTT has no cues", {"-n", "-o", "x", "-v", "speech.txt.vtt"}, "", 0, {}},
+      {"an SRT file saved as .vtt",
+       {"-n", "-o", "x", "-v", "saved-as.vtt"},
+       segmentReport(1, "59c19cdc998415cf9a1520985e21df8e", "1s", "2s", "1s", "First line second") +
+           segmentReport(2, "cce4ca54da82da958f2d333ccfa24daf", "1m0s", "1m1.5s", "1.5s", "Next"),
+       2,
+       {}},
   };
-  dir.write("speech.txt.vtt", "00:01.000 --> 00:02.000\nnot a cue\n");
+  dir.write("saved-as.vtt", dir.read("talk.srt"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ToolRun run = dubcast(c.args, c.env);
@@ -247,7 +252,13 @@ TEST_F(DryRunTest, ReportsRunFailuresTwice) {
        "failed to read text file: open missing.txt: no such file or directory"},
       {{"-n", "-o", "x", "-v", "talk.vtt", "-t", "blocker/cache"},
        "failed to create temp directory: mkdir blocker: not a directory"},
+      {{"-n", "-o", "x", "-v", "header.vtt"}, "no cues found in header.vtt"},
+      {{"-n", "-o", "x", "-v", "prose.vtt"}, "no cues found in prose.vtt"},
+      {{"-n", "-o", "x", "-v", "empty.srt"}, "no cues found in empty.srt"},
   };
+  dir.write("header.vtt", "WEBVTT\n\nNOTE 00:01.000 --> 00:02.000\n");
+  dir.write("prose.vtt", "Just some words\nwithout any timing\n");
+  dir.write("empty.srt", "");
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
     expectFailure(dubcast(args), message);
