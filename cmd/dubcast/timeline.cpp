@@ -33,9 +33,8 @@ base::Result<MeasuredClips> measureClips(const std::vector<AudioSegment>& segmen
   MeasuredClips measured;
   PCMAudio clip;
   for (const AudioSegment& segment : segments) {
-    if (auto loaded = loadPCMAudioInto(segment.Path, clip); !loaded) {
-      return base::wrap(fmt::format("failed to decode WAV file {}", segment.Path), loaded.error());
-    }
+    // The loader's error already names the clip and what failed.
+    TRY_VOID(loadPCMAudioInto(segment.Path, clip));
     clip = trimEndSilence(std::move(clip));
     for (const double x : clip.Data) measured.peak = std::max(measured.peak, std::abs(x));
     measured.infos.push_back(SegmentInfo{segment.Path, segment.StartTime, segment.EndTime,

@@ -43,8 +43,9 @@ struct MeasuredClips {
   double peak = 0;  // the largest |sample| of all trimmed clips
 };
 
-// Reads every clip, in order, into one reused buffer. Error: "failed to
-// decode WAV file <path>: <loader's error>".
+// Reads every clip, in order, into one reused buffer. Error: the loader's
+// ("failed to open audio file <path>: ..." or "failed to decode WAV file
+// <path>: ...").
 base::Result<MeasuredClips> measureClips(const std::vector<AudioSegment>& segments);
 
 struct Placement {
