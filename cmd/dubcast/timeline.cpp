@@ -71,7 +71,7 @@ base::Result<base::Duration> calculateRequiredPadding(const std::vector<AudioSeg
   }
   const base::Duration requiredDuration =
       samplesToDuration(static_cast<double>(lastRenderedEnd), sampleRate);
-  return std::max(requiredDuration - totalDuration, base::Duration{0}) + 500ms;
+  return std::max(requiredDuration - totalDuration, base::Duration{0}) + kPaddingMargin;
 }
 
 base::Result<int64_t> outputSamples(base::Duration totalDuration, base::Duration padding,

@@ -325,14 +325,30 @@ TEST_F(RenderTest, OutputNamesGetAWavExtension) {
   }
 }
 
-TEST_F(RenderTest, NegativeOutputLengthIsRefusedBeforeAnySynthesis) {
+TEST_F(RenderTest, AnOutputThatCannotBeMadeIsRefusedBeforeAnySynthesis) {
   dir.write("talk.vtt", "WEBVTT\n\n00:01.000 --> 00:02.000\nOne\n");
-  const ToolRun run = dubcast({"-v", "talk.vtt", "-o", "out.wav", "-p", "-3s"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out,
-            "the output length would be negative: the subtitles end at 2s and the padding is "
-            "-3s\n");
+  // A 16-bit WAV file at 44100 samples per second holds 13h31m35.77s: the
+  // last cue ends within it, but not with the 500ms automatic padding adds.
+  dir.write("long.vtt",
+            "WEBVTT\n\n00:01.000 --> 00:02.000\nOne\n\n"
+            "13:31:35.000 --> 13:31:35.500\nLast\n");
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"-v", "talk.vtt", "-o", "out.wav", "-p", "-3s"},
+       "the output length would be negative: the subtitles end at 2s and the padding is -3s"},
+      {{"-v", "long.vtt", "-o", "out.wav", "--autopad"},
+       "the output would be longer than a WAV file can hold (4 GiB): the subtitles end at "
+       "13h31m35.5s and the padding is 500ms"},
+      {{"-v", "talk.vtt", "-o", "missing/out"},
+       "failed to save output file: open missing/out.wav: no such file or directory"},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(message);
+    const ToolRun run = dubcast(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, message + "\n");
+  }
   EXPECT_TRUE(tts.calls().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(cache));
 }
 
 }  // namespace
