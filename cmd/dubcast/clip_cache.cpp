@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <fmt/ostream.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 
 #include "cmd/dubcast/clip_audio.h"
+#include "cmd/dubcast/clip_check.h"
 #include "cmd/dubcast/espeak_voice.h"
 #include "cmd/dubcast/service_clip.h"
 #include "cmd/dubcast/voices.h"
@@ -59,8 +59,7 @@ base::Result<void> processSegment(const std::vector<AudioSegment>& segments, siz
   const size_t n = segments.size();
   const size_t k = i + 1;
 
-  struct stat st {};
-  bool found = ::stat(segment.Path.c_str(), &st) == 0;
+  bool found = TRY(takeLocalClip(segment.Path, out));
   if (found) fmt::print(out, "Segment {}/{} found in local cache: {}\n", k, n, segment.Path);
 
   const std::string key = baseName(segment.Path);
@@ -70,10 +69,13 @@ base::Result<void> processSegment(const std::vector<AudioSegment>& segments, siz
     if (exists && *exists) {
       fmt::print(out, "Segment {}/{} found in S3 bucket, downloading...\n", k, n);
       out.flush();
-      if (auto downloaded = downloadFromS3(config.S3Bucket, key, segment.Path); !downloaded) {
-        return base::wrap("failed to download segment from S3", downloaded.error());
+      // A download that fails or brings no usable clip is made here instead.
+      auto downloaded = downloadFromS3(config.S3Bucket, key, segment.Path);
+      if (!downloaded) {
+        fmt::print(out, "Warning: Failed to download segment from S3: {}\n",
+                   downloaded.error().message);
       }
-      found = true;
+      found = downloaded.has_value();
     }
   }
   if (found) {
@@ -122,6 +124,9 @@ base::Result<void> downloadFromS3(const std::string& bucket, const std::string& 
   if (!file) return base::wrap("failed to create file", file.error());
   if (auto got = s3::getObject(*session, bucket, key, file->fd); !got) {
     return base::wrap("failed to download file", got.error());
+  }
+  if (auto clip = checkClip(file->fd, destPath); !clip) {
+    return base::wrap(fmt::format("s3://{}/{} is not a usable clip", bucket, key), clip.error());
   }
   if (auto committed = file->commit(); !committed) {
     return base::wrap("failed to download file", committed.error());

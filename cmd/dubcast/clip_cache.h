@@ -25,7 +25,8 @@ base::Result<void> processSegment(const std::vector<AudioSegment>& segments, siz
 base::Result<bool> checkS3ForFile(const std::string& bucket, const std::string& key);
 
 // Errors: "failed to create AWS session: %v", "failed to create file: %v",
-// "failed to download file: %v". destPath appears only once complete.
+// "failed to download file: %v", "s3://<bucket>/<key> is not a usable
+// clip: %v". destPath appears only once complete and checked as a clip.
 base::Result<void> downloadFromS3(const std::string& bucket, const std::string& key,
                                   const std::string& destPath);
 

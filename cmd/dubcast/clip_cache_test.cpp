@@ -61,25 +61,75 @@ struct Fixture {
   }
 };
 
-TEST(ProcessSegment, AnyEntryAtTheClipPathIsUsedUnchanged) {
+// A clip file as the cache stores them: 16-bit mono WAV at 44100 Hz.
+std::string clipFile(const ScratchDir& dir, const std::string& name, size_t samples,
+                     int64_t rate = 44100) {
+  const std::string path = dir.file(name);
+  EXPECT_TRUE(saveToWAV(rawPCMToPCMAudio(pcmTone(samples), rate).value(), path));
+  return path;
+}
+
+TEST(ProcessSegment, AClipAtTheClipPathIsUsedUnchanged) {
   Fixture f({"one"});
   const std::string path = f.segments[0].Path;
-  for (const char* kind : {"clip", "empty", "directory"}) {
-    SCOPED_TRACE(kind);
-    ::rmdir(path.c_str());
-    if (std::string(kind) == "directory") {
+  clipFile(f.dir, "c0.wav", 100);
+  const std::string clip = f.dir.read("c0.wav");
+  f.config.S3Bucket = "bucket-never-asked";
+  const auto [result, out] = f.process(0);
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_EQ(out, "Segment 1/1 found in local cache: " + path +
+                     "\nUsing cached segment 1/1: " + path + "\n");
+  EXPECT_EQ(f.dir.read("c0.wav"), clip);
+  EXPECT_TRUE(f.fake.calls().empty());
+}
+
+TEST(ProcessSegment, AnUnusableCachedClipIsMovedAsideAndMadeAgain) {
+  const std::string wav = [] {
+    ScratchDir scratch;
+    return scratch.read(clipFile(scratch, "x.wav", 1000));
+  }();
+  const struct {
+    const char* name;
+    std::string content;  // empty with directory set: a folder
+    bool directory;
+    std::string why;
+  } cases[] = {
+      {"not a wav", "not a wav", false, "not a WAV file: PCM chunk not found"},
+      {"empty", "", false, "not a WAV file: PCM chunk not found"},
+      {"cut short", wav.substr(0, 1000), false, "its samples are cut short: 956 of 2000 bytes"},
+      {"another format",
+       [] {
+         ScratchDir scratch;
+         return scratch.read(clipFile(scratch, "x.wav", 1000, 22050));
+       }(),
+       false, "a 1-channel 16-bit WAV at 22050 Hz, not 16-bit mono at 44100 Hz"},
+      {"a folder", "", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f({"one"});
+    const std::string path = f.segments[0].Path;
+    if (c.directory) {
       ASSERT_TRUE(base::makeDirs(path));
     } else {
-      f.dir.write("c0.wav", std::string(kind) == "clip" ? "not a wav" : "");
+      f.dir.write("c0.wav", c.content);
     }
-    f.config.S3Bucket = "bucket-never-asked";
     const auto [result, out] = f.process(0);
     ASSERT_TRUE(result) << result.error().message;
-    EXPECT_EQ(out, "Segment 1/1 found in local cache: " + path +
-                       "\nUsing cached segment 1/1: " + path + "\n");
-    if (std::string(kind) != "directory") ::unlink(path.c_str());
+    const std::string warning = "Warning: Cached clip " + path + " is not usable (";
+    ASSERT_THAT(out, StartsWith(warning));
+    if (!c.directory) {
+      EXPECT_EQ(out.substr(0, out.find('\n') + 1),
+                warning + c.why + "); moved it to " + path + ".bad and making it again\n");
+      EXPECT_EQ(f.dir.read("c0.wav.bad"), c.content);
+    }
+    EXPECT_THAT(out, HasSubstr("\nGenerating audio for segment 1/1 "));
+    EXPECT_EQ(f.fake.calls().size(), 1u);
+    const auto clip = loadPCMAudio(path);
+    ASSERT_TRUE(clip) << clip.error().message;
+    EXPECT_EQ(clip->Data.size(), 22050u);
+    EXPECT_TRUE(base::pathExists(path + ".bad"));
   }
-  EXPECT_TRUE(f.fake.calls().empty());
 }
 
 // The body members the service was sent, decoded.
@@ -281,23 +331,63 @@ TEST(ProcessSegmentS3, AClipInTheBucketIsDownloadedAndNotSynthesised) {
   S3Fixture f({"one"});
   const std::string name = uniqueClipName("download");
   f.segments[0].Path = f.dir.file(name);
-  const std::string stored = f.dir.write("stored.bin", pcmTone(5000));
+  const std::string stored = clipFile(f.dir, "stored.wav", 5000);
   ASSERT_TRUE(uploadToS3(f.config.S3Bucket, name, stored));
 
   const auto [result, out] = f.process(0);
   ASSERT_TRUE(result) << result.error().message;
   EXPECT_EQ(out, "Segment 1/1 found in S3 bucket, downloading...\nUsing cached segment 1/1: " +
                      f.segments[0].Path + "\n");
-  EXPECT_EQ(f.dir.read(name), pcmTone(5000));
+  EXPECT_EQ(f.dir.read(name), f.dir.read("stored.wav"));
   EXPECT_TRUE(f.fake.calls().empty());
+}
 
-  // The clip folder gone: the download cannot start.
+TEST(ProcessSegmentS3, ABadOrFailedDownloadIsReplacedBySynthesisAndUploadedAgain) {
+  REQUIRE_S3RVER();
+  const struct {
+    const char* name;
+    std::string object;
+    std::string why;
+  } cases[] = {
+      {"raw bytes", pcmTone(5000), "not a WAV file: PCM chunk not found"},
+      {"empty", "", "not a WAV file: PCM chunk not found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    S3Fixture f({"one"});
+    const std::string name = uniqueClipName(c.name);
+    f.segments[0].Path = f.dir.file(name);
+    ASSERT_TRUE(uploadToS3(f.config.S3Bucket, name, f.dir.write("bad.bin", c.object)));
+
+    const auto [result, out] = f.process(0);
+    ASSERT_TRUE(result) << result.error().message;
+    EXPECT_EQ(out,
+              "Segment 1/1 found in S3 bucket, downloading...\nWarning: Failed to download "
+              "segment from S3: s3://test-bucket/" +
+                  name + " is not a usable clip: " + c.why +
+                  "\nGenerating audio for segment 1/1 (from 0s to 1s) in pcm_44100 format "
+                  "using voice " +
+                  tableVoice().first + "... one\nCreated segment 1: " + f.segments[0].Path +
+                  "\nUploading segment 1 to S3 bucket test-bucket...\n");
+    EXPECT_EQ(f.fake.calls().size(), 1u);
+    // The bucket now holds the clip made here, which the next run takes.
+    ASSERT_TRUE(downloadFromS3(f.config.S3Bucket, name, f.dir.file("copy.wav")));
+    EXPECT_EQ(f.dir.read("copy.wav"), f.dir.read(name));
+    EXPECT_EQ(folderEntries(f.dir.path), (std::vector<std::string>{"bad.bin", "copy.wav", name}));
+  }
+
+  // A download that cannot be stored is warned about too; synthesis then
+  // meets the same folder and reports it.
+  S3Fixture f({"one"});
+  const std::string name = uniqueClipName("unstorable");
+  ASSERT_TRUE(uploadToS3(f.config.S3Bucket, name, clipFile(f.dir, "stored.wav", 100)));
   f.segments[0].Path = f.dir.file("gone/" + name);
-  const auto [failed, _] = f.process(0);
+  const auto [failed, out] = f.process(0);
+  EXPECT_THAT(out, HasSubstr("Warning: Failed to download segment from S3: failed to create "
+                             "file: open " +
+                             f.segments[0].Path + ": no such file or directory\nGenerating"));
   ASSERT_FALSE(failed);
-  EXPECT_THAT(failed.error().message,
-              StartsWith("failed to download segment from S3: failed to create file: open " +
-                         f.segments[0].Path + ": no such file or directory"));
+  EXPECT_THAT(failed.error().message, StartsWith("failed to save audio segment 1: "));
 }
 
 TEST(ProcessSegmentS3, ASynthesisedClipIsUploaded) {

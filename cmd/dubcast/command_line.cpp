@@ -1,5 +1,6 @@
 #include "cmd/dubcast/command_line.h"
 
+#include "cmd/dubcast/cache_folder.h"
 #include "cmd/dubcast/environment.h"
 #include "cmd/dubcast/run.h"
 #include "internal/base/long_flags.h"
@@ -11,11 +12,6 @@ namespace {
 // The key file is a dot-file named after the service's domain, in the home
 // folder, or in the current folder when there is no home folder.
 std::string defaultKeyFile() { return base::joinPath(environmentValue("HOME"), ".elevenlabs.io"); }
-
-std::string defaultTempDir() {
-  const std::string tmp = environmentValue("TMPDIR");
-  return base::joinPath(tmp.empty() ? "/tmp" : tmp, "dubcast-audio");
-}
 
 std::string defaultVoice() {
   const std::string voice = environmentValue("DUBCAST_DEFAULT_VOICE");

@@ -58,9 +58,59 @@ base::Result<base::Duration> parseTimestamp(std::string_view s) {
 struct Reference {
   std::string_view written, meaning;
 };
-constexpr Reference kReferences[] = {{"&amp;", "&"}, {"&lt;", "<"}, {"&nbsp;", "\u00A0"}};
+constexpr Reference kNamedReferences[] = {
+    {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&nbsp;", "\u00A0"}};
 
-// Appends the run with the three references decoded, trimmed, when not empty.
+void appendUTF8(std::string& text, char32_t c) {
+  if (c < 0x80) {
+    text += static_cast<char>(c);
+  } else if (c < 0x800) {
+    text += static_cast<char>(0xC0 | c >> 6);
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    text += static_cast<char>(0xE0 | c >> 12);
+    text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    text += static_cast<char>(0xF0 | c >> 18);
+    text += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+int digitValue(char c, int base) {
+  int v = 36;
+  if (c >= '0' && c <= '9') v = c - '0';
+  if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+  return v < base ? v : -1;
+}
+
+// A numeric reference at the start of run ("&#62;" or "&#x3E;"): appends
+// its character and returns the length written, or 0 when it is malformed
+// or names no Unicode scalar value (0, a surrogate, above U+10FFFF).
+size_t appendNumericReference(std::string& text, std::string_view run) {
+  size_t at = 2;  // after "&#"
+  int base = 10;
+  if (at < run.size() && (run[at] == 'x' || run[at] == 'X')) {
+    base = 16;
+    at++;
+  }
+  const size_t digits = at;
+  char32_t value = 0;
+  for (int d; at < run.size() && (d = digitValue(run[at], base)) >= 0; at++) {
+    value = value * base + static_cast<char32_t>(d);
+    if (value > 0x10FFFF) return 0;
+  }
+  if (at == digits || at >= run.size() || run[at] != ';') return 0;
+  if (value == 0 || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  appendUTF8(text, value);
+  return at + 1;
+}
+
+// Appends the run with its character references decoded, trimmed, when
+// not empty. A reference that is not one of these stays as written.
 void appendItem(CueLine& items, std::string_view run) {
   std::string text;
   text.reserve(run.size());
@@ -69,11 +119,21 @@ void appendItem(CueLine& items, std::string_view run) {
     text.append(run.substr(0, amp));
     if (amp == std::string_view::npos) break;
     run.remove_prefix(amp);
-    const auto* reference = std::ranges::find_if(
-        kReferences, [&](const Reference& r) { return run.starts_with(r.written); });
-    const bool known = reference != std::end(kReferences);
-    text += known ? reference->meaning : "&";
-    run.remove_prefix(known ? reference->written.size() : 1);
+    size_t used = 0;
+    if (run.starts_with("&#")) {
+      used = appendNumericReference(text, run);
+    } else if (const auto* named = std::ranges::find_if(
+                   kNamedReferences,
+                   [&](const Reference& r) { return run.starts_with(r.written); });
+               named != std::end(kNamedReferences)) {
+      text += named->meaning;
+      used = named->written.size();
+    }
+    if (used == 0) {
+      text += '&';
+      used = 1;
+    }
+    run.remove_prefix(used);
   }
   const std::string_view trimmed = base::trimSpace(text);
   if (!trimmed.empty()) items.emplace_back(trimmed);

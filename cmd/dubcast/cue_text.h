@@ -30,7 +30,8 @@ bool isTimingLine(std::string_view line);
 base::Result<Cue> parseCueTiming(std::string_view line);
 
 // The plain-text items of a cue line: every tag and inline timestamp splits
-// the line and is dropped; "&amp;", "&lt;" and "&nbsp;" are decoded; items
+// the line and is dropped; "&amp;", "&lt;", "&gt;", "&nbsp;" and numeric
+// references ("&#62;", "&#x3E;") are decoded, others stay as written; items
 // are trimmed of white space and empty ones left out.
 CueLine cueLineItems(std::string_view line);
 

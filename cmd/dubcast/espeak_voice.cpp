@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "cmd/dubcast/fresh_process.h"
 #include "cmd/dubcast/resample.h"
 #include "internal/base/text.h"
 
@@ -48,19 +50,27 @@ base::Result<std::string> espeakSpeech(std::string_view voice, const std::string
     return base::fail("invalid speed " + base::floatText(speed) + " for espeak");
   }
   const int rate = TRY(startEspeak());
-  if (name.empty() || espeak_SetVoiceByName(name.c_str()) != EE_OK) {
-    return base::fail("unknown espeak voice " + base::quote(name));
-  }
-  const double wordsPerMinute =
-      std::clamp(espeakRATE_NORMAL * speed, double{espeakRATE_MINIMUM}, double{espeakRATE_MAXIMUM});
-  espeak_SetParameter(espeakRATE, static_cast<int>(std::lround(wordsPerMinute)), 0);
+  // The engine carries state from one text into the next (and cannot be
+  // started again), so every clip is spoken by a copy of the engine as it
+  // was started: the same text, voice and speed always give the same clip.
+  const std::string spoken = TRY(runInFreshProcess([&]() -> base::Result<std::string> {
+    if (name.empty() || espeak_SetVoiceByName(name.c_str()) != EE_OK) {
+      return base::fail("unknown espeak voice " + base::quote(name));
+    }
+    const double wordsPerMinute = std::clamp(espeakRATE_NORMAL * speed, double{espeakRATE_MINIMUM},
+                                             double{espeakRATE_MAXIMUM});
+    espeak_SetParameter(espeakRATE, static_cast<int>(std::lround(wordsPerMinute)), 0);
 
-  std::vector<short> samples;
-  if (espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
-                   &samples) != EE_OK ||
-      espeak_Synchronize() != EE_OK) {
-    return base::fail("espeak-ng could not speak the text");
-  }
+    std::vector<short> samples;
+    if (espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
+                     &samples) != EE_OK ||
+        espeak_Synchronize() != EE_OK) {
+      return base::fail("espeak-ng could not speak the text");
+    }
+    return std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2);
+  }));
+  std::vector<short> samples(spoken.size() / 2);
+  std::memcpy(samples.data(), spoken.data(), samples.size() * 2);
   const std::vector<float> resampled = TRY(resample(samples, rate, kOutputRate));
   std::vector<short> pcm(resampled.size());
   src_float_to_short_array(resampled.data(), pcm.data(), static_cast<int>(pcm.size()));

@@ -42,6 +42,20 @@ TEST(EspeakVoice, SpeaksAudiblePcmAt44100WhoseLengthFollowsTheSpeed) {
   EXPECT_TRUE(espeakSpeech("espeak:de", "Guten Morgen", 1.0));
 }
 
+TEST(EspeakVoice, TheSameTextGivesTheSameClipWhateverCameBefore) {
+  const std::string text = "Good morning, and thank you for coming.";
+  const auto first = espeakSpeech("espeak:en", text, 1.0);
+  ASSERT_TRUE(first) << first.error().message;
+  for (const char* before : {"Is this a question?", "An unfinished clause, and", "Hallo!"}) {
+    SCOPED_TRACE(before);
+    ASSERT_TRUE(espeakSpeech(before[0] == 'H' ? "espeak:de" : "espeak:en", before, 1.2));
+    const auto again = espeakSpeech("espeak:en", text, 1.0);
+    ASSERT_TRUE(again) << again.error().message;
+    EXPECT_TRUE(*again == *first) << "a clip of " << again->size() << " bytes, not "
+                                  << first->size();
+  }
+}
+
 TEST(EspeakVoice, RefusesUnknownVoicesAndSpeedsThatAreNotNumbers) {
   const struct {
     const char* voice;

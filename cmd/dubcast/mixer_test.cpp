@@ -106,9 +106,7 @@ TEST(Padding, CoversTheLastClipPlusHalfASecond) {
   const std::string mp3 = dir.write("clip.mp3", "\xFF\xFB\x90\x64 not a wav");
   const auto bad = calculateRequiredPadding({segment(mp3, 0s, 1s)}, 1s, kRate);
   ASSERT_FALSE(bad.has_value());
-  EXPECT_EQ(bad.error().message, "failed to decode WAV file " + mp3 +
-                                     ": failed to decode WAV file " + mp3 +
-                                     ": PCM chunk not found");
+  EXPECT_EQ(bad.error().message, "failed to decode WAV file " + mp3 + ": PCM chunk not found");
 }
 
 struct Mixed {
@@ -219,8 +217,7 @@ TEST(Mixer, ClipsThatCannotBeReadStopTheMixBeforeAnythingIsPrinted) {
   const Mixed missing =
       mixOf({segment(fits, 0s, 1s), segment(dir.file("gone.wav"), 1s, 2s)}, 2s, 0s);
   ASSERT_FALSE(missing.mix.has_value());
-  EXPECT_EQ(missing.mix.error().message, "failed to decode WAV file " + dir.file("gone.wav") +
-                                             ": failed to open audio file " + dir.file("gone.wav") +
+  EXPECT_EQ(missing.mix.error().message, "failed to open audio file " + dir.file("gone.wav") +
                                              ": open " + dir.file("gone.wav") +
                                              ": no such file or directory");
   EXPECT_EQ(missing.printed, "");

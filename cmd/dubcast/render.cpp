@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <fmt/ostream.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
@@ -13,6 +14,7 @@
 #include "cmd/dubcast/planning.h"
 #include "cmd/dubcast/timeline.h"
 #include "cmd/dubcast/voices.h"
+#include "internal/base/files.h"
 
 namespace dubcast {
 namespace {
@@ -63,14 +65,31 @@ std::string outputPath(const std::string& name) {
   return name.ends_with(".wav") ? name : name + ".wav";
 }
 
+// What can be found wrong before any clip is made is found before the first
+// request: an output longer than a WAV file can hold (with automatic padding
+// the output is at least the timeline plus its margin), or an output file
+// that cannot be created. A device or pipe is not opened ahead, since a
+// reader would take the early close for the end.
+base::Result<void> checkBeforeSynthesis(const Config& config, base::Duration totalDuration,
+                                        const std::string& path) {
+  const base::Duration padding = config.AutoPad ? kPaddingMargin : config.Padding;
+  TRY_VOID(outputSamples(totalDuration, padding, kSampleRate));
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return {};
+  if (auto creatable = base::createPendingFile(path, 0666); !creatable) {
+    return base::wrap("failed to save output file", creatable.error());
+  }
+  return {};
+}
+
 }  // namespace
 
 base::Result<void> processSegments(std::vector<AudioSegment>& segments, const Config& config,
                                    const std::string& apiKey, const Subtitles& subs,
                                    std::ostream& out) {
   const base::Duration totalDuration = timelineEnd(subs);
-  // A manual padding that leaves no room is refused before any clip is made.
-  if (!config.AutoPad) TRY_VOID(outputSamples(totalDuration, config.Padding, kSampleRate));
+  const std::string path = outputPath(config.OutputFile);
+  TRY_VOID(checkBeforeSynthesis(config, totalDuration, path));
   for (;;) {
     for (size_t i = 0; i < segments.size(); i++) {
       TRY_VOID(processSegment(segments, i, config, apiKey, out));
@@ -95,7 +114,6 @@ base::Result<void> processSegments(std::vector<AudioSegment>& segments, const Co
       }
       return base::wrap("failed to mix audio", mix.error());
     }
-    const std::string path = outputPath(config.OutputFile);
     if (auto saved = writeMix(*mix, path); !saved) {
       return base::wrap("failed to save output file", saved.error());
     }

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "cmd/dubcast/cache_folder.h"
 #include "cmd/dubcast/environment.h"
 #include "cmd/dubcast/espeak_voice.h"
 #include "cmd/dubcast/output_format.h"
@@ -29,6 +30,8 @@ base::Result<Subtitles> readInput(Config& config) {
   if (config.TextFile.empty()) {
     auto subs = readSubtitleFile(config.VTTFile);
     if (!subs) return base::wrap("failed to open VTT file", subs.error());
+    // Nothing to dub is a mistake, not a silent output.
+    if (subs->empty()) return base::fail("no cues found in " + config.VTTFile);
     return subs;
   }
   auto content = base::readFile(config.TextFile);
@@ -43,16 +46,16 @@ base::Result<void> run(Config config, std::ostream& out) {
   // A format that cannot become a clip is refused before anything is made or sent.
   TRY_VOID(parseOutputFormat(config.OutputFormat));
   if (config.S3Bucket.empty()) config.S3Bucket = environmentValue("DUBCAST_S3_BUCKET");
-  if (auto made = base::makeDirs(config.TempDir); !made) {
-    return base::wrap("failed to create temp directory", made.error());
-  }
+  TRY_VOID(prepareCacheFolder(config.TempDir));
   std::string apiKey;  // an offline voice needs none
   if (!isEspeakVoice(config.DefaultVoice)) apiKey = TRY(readAPIKey(config.APIKeyFile));
   const Subtitles subs = TRY(readInput(config));
   std::vector<AudioSegment> plan = planSegments(subs, config);
   if (config.DryRun) {
     printSegmentInfo(plan, out);
-    out << "Dry run completed. No audio files were generated or processed.\n";
+    out << "Dry run completed. No audio files were generated or processed.\n" << std::flush;
+    // The listing is the whole result of a dry run: losing it is a failure.
+    if (!out) return base::fail("failed to write the dry-run listing to standard output");
     return {};
   }
   return processSegments(plan, config, apiKey, subs, out);

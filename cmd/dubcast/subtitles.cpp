@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cmd/dubcast/cue_text.h"
 #include "internal/base/files.h"
 #include "internal/base/text.h"
 
@@ -19,6 +20,15 @@ std::string lowerCaseExtension(const std::string& path) {
   return extension;
 }
 
+// Whether the first line is the WebVTT signature: "WEBVTT", alone or
+// followed by a space or tab and any text.
+bool startsWithWebVTTSignature(std::string_view content) {
+  LineReader lines(content);
+  std::string_view first;
+  if (!lines.next(first) || !first.starts_with("WEBVTT")) return false;
+  return first.size() == 6 || first[6] == ' ' || first[6] == '\t';
+}
+
 }  // namespace
 
 base::Result<Subtitles> readSubtitleFile(const std::string& path) {
@@ -30,6 +40,9 @@ base::Result<Subtitles> readSubtitleFile(const std::string& path) {
   }
   const std::string content = TRY(base::readFile(path));
   auto cues = parse(content);
+  if (cues && cues->empty() && parse == parseWebVTT && !startsWithWebVTTSignature(content)) {
+    cues = parseSRT(content);  // a SubRip file saved under a WebVTT name
+  }
   if (!cues) return base::wrap(path, cues.error());
   return cues;
 }

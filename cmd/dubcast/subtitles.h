@@ -22,7 +22,8 @@ struct Cue {
 using Subtitles = std::vector<Cue>;
 
 // Reads a subtitle file, WebVTT (.vtt) or SubRip (.srt) by its extension,
-// letter case ignored.
+// letter case ignored. A .vtt file without the WebVTT signature on its first
+// line and without WebVTT cues is read as SubRip.
 base::Result<Subtitles> readSubtitleFile(const std::string& path);
 
 // The readers of the two formats; errors name the line ("line 7: ...").

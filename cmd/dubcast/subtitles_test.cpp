@@ -48,9 +48,16 @@ TEST(WebVTT, ReadsCuesAsLinesOfTextItems) {
       {"inline timestamps split items",
        "WEBVTT\n\n00:00.000 --> 00:03.000\none <00:00:01.000>two<00:02.000> three\n",
        {{0s, 3s, {{"one", "two", "three"}}}}},
-      {"three references decoded, others kept",
+      {"four named references decoded, others kept",
        "WEBVTT\n\n00:00.000 --> 00:01.000\nR&amp;D &lt;3 &gt; &quot;x&quot; a&nbsp;b &nbsp;\n",
-       {{0s, 1s, {{"R&D <3 &gt; &quot;x&quot; a\u00A0b"}}}}},
+       {{0s, 1s, {{"R&D <3 > &quot;x&quot; a\u00A0b"}}}}},
+      {"numeric references decoded once",
+       "WEBVTT\n\n00:00.000 --> 00:01.000\nc&#62;d &#x3E;&#X3e; &#233;&#x1F600; &#38;lt;\n",
+       {{0s, 1s, {{"c>d >> \u00E9\U0001F600 &lt;"}}}}},
+      {"malformed and out-of-range numeric references stay as written",
+       "WEBVTT\n\n00:00.000 --> 00:01.000\n&#; &#x; &#62 &#xZZ; &#-1; &#0; &#xD800; &#x110000; "
+       "&#99999999999; &#",
+       {{0s, 1s, {{"&#; &#x; &#62 &#xZZ; &#-1; &#0; &#xD800; &#x110000; &#99999999999; &#"}}}}},
       {"a lone < is text", "WEBVTT\n\n00:00.000 --> 00:01.000\na < b\n", {{0s, 1s, {{"a < b"}}}}},
       {"NOTE, STYLE and REGION blocks are skipped",
        "WEBVTT\n\nNOTE a comment\nwith 00:00.000 --> 00:01.000 inside\n\nSTYLE\n::cue { color: "

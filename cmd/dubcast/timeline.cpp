@@ -34,13 +34,11 @@ base::Result<MeasuredClips> measureClips(const std::vector<AudioSegment>& segmen
   measured.infos.reserve(segments.size());
   PCMAudio buffer;
   for (const AudioSegment& segment : segments) {
-    auto clip = measureClip(segment.Path, buffer);
-    if (!clip) {
-      return base::wrap(fmt::format("failed to decode WAV file {}", segment.Path), clip.error());
-    }
-    measured.peak = std::max(measured.peak, clip->peak);
+    // The loader's error already names the clip and what failed.
+    const ClipMeasure clip = TRY(measureClip(segment.Path, buffer));
+    measured.peak = std::max(measured.peak, clip.peak);
     measured.infos.push_back(SegmentInfo{segment.Path, segment.StartTime, segment.EndTime,
-                                         clip->length, 0, 0, segment.Text, segment.Speed});
+                                         clip.length, 0, 0, segment.Text, segment.Speed});
   }
   return measured;
 }

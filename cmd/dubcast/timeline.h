@@ -43,8 +43,9 @@ struct MeasuredClips {
   double peak = 0;  // the largest |sample| of all trimmed clips
 };
 
-// Reads every clip, in order, into one reused buffer. Error: "failed to
-// decode WAV file <path>: <loader's error>".
+// Reads every clip, in order, into one reused buffer. Error: the loader's
+// ("failed to open audio file <path>: ..." or "failed to decode WAV file
+// <path>: ...").
 base::Result<MeasuredClips> measureClips(const std::vector<AudioSegment>& segments);
 
 struct Placement {
@@ -58,7 +59,11 @@ struct Placement {
 Placement placeClip(const std::vector<SegmentInfo>& infos, size_t j, int64_t lastRenderedEnd,
                     int64_t sampleRate);
 
-// The end padding that lets every clip fit after totalDuration, plus 500ms.
+// What automatic padding adds beyond the last clip's end.
+constexpr base::Duration kPaddingMargin = std::chrono::milliseconds(500);
+
+// The end padding that lets every clip fit after totalDuration, plus
+// kPaddingMargin.
 base::Result<base::Duration> calculateRequiredPadding(const std::vector<AudioSegment>& segments,
                                                       base::Duration totalDuration,
                                                       int64_t sampleRate);

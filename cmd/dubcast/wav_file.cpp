@@ -84,6 +84,7 @@ base::Result<void> skipBytes(int fd, uint64_t count, const std::string& path) {
 
 struct Format {
   int64_t sampleRate = 0;
+  unsigned channels = 0;
   unsigned bytesPerSample = 0;
 };
 
@@ -101,7 +102,7 @@ base::Result<Format> parseFormat(const unsigned char* body, size_t size) {
   if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
     return base::fail(fmt::format("unsupported WAV sample size of {} bits", bits));
   }
-  return Format{le32(body + 4), bits / 8u};
+  return Format{le32(body + 4), le16(body + 2), bits / 8u};
 }
 
 // The integer value of one stored sample: 8-bit samples are unsigned, wider
@@ -159,7 +160,11 @@ base::Result<WavData> readWavHeader(int fd, const std::string& path) {
         bytes = std::min(bytes, static_cast<uint64_t>(std::max<off_t>(st.st_size, 0)) -
                                     std::min(offset, static_cast<uint64_t>(st.st_size)));
       }
-      return WavData{format->sampleRate, format->bytesPerSample, offset,
+      return WavData{format->sampleRate,
+                     format->channels,
+                     format->bytesPerSample,
+                     offset,
+                     size,
                      bytes / format->bytesPerSample};
     }
     TRY_VOID(skipBytes(fd, padded, path));

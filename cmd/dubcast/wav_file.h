@@ -18,8 +18,10 @@ base::Result<int> openWav(const std::string& path);
 // Where a WAV file's samples lie and how they are stored.
 struct WavData {
   int64_t sampleRate = 0;
+  unsigned channels = 0;
   unsigned bytesPerSample = 0;  // 1 (unsigned), 2, 3 or 4 (signed little-endian)
   uint64_t offset = 0;          // of the first sample's first byte
+  uint32_t dataSize = 0;        // bytes, as the data chunk states them
   // The samples the data chunk states, or, in a regular file that ends
   // sooner, the whole samples it holds.
   uint64_t samples = 0;

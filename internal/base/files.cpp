@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <utility>
+
+#include <fmt/format.h>
 
 namespace base {
 namespace {
@@ -23,6 +26,58 @@ mode_t currentUmask() {
     return m;
   }();
   return mask;
+}
+
+// The folder a file path lies in.
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Gives the unnamed file open as fd the name path; errno on failure
+// (EEXIST when path exists). Through /proc, which needs no privilege, or,
+// where /proc is not mounted, through AT_EMPTY_PATH.
+int linkUnnamed(int fd, const std::string& path) {
+  const std::string self = fmt::format("/proc/self/fd/{}", fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  const int e = errno;
+  if (e != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return e;
+  return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+}
+
+// A name beside path that nothing uses yet: path + ".tmp-" and six random
+// letters or digits, as mkostemp makes them.
+std::string freshNameBeside(const std::string& path) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char random[6] = {};
+  if (::getrandom(random, sizeof random, 0) != sizeof random) {
+    for (unsigned char& c : random) c = static_cast<unsigned char>(std::rand());
+  }
+  std::string name = path + ".tmp-";
+  for (const unsigned char c : random) name += kLetters[c % (sizeof kLetters - 1)];
+  return name;
+}
+
+// Links the unnamed file into place. A link cannot replace a file, so an
+// existing one is replaced by a link under a fresh name and a rename.
+Result<void> linkIntoPlace(int fd, const std::string& path) {
+  int e = linkUnnamed(fd, path);
+  if (e == 0) return {};
+  if (e != EEXIST) return osError("link", path, e);
+  for (;;) {
+    const std::string fresh = freshNameBeside(path);
+    e = linkUnnamed(fd, fresh);
+    if (e == EEXIST) continue;
+    if (e != 0) return osError("link", path, e);
+    if (::rename(fresh.c_str(), path.c_str()) != 0) {
+      e = errno;
+      ::unlink(fresh.c_str());
+      return osError("rename", fresh + " " + path, e);
+    }
+    return {};
+  }
 }
 
 }  // namespace
@@ -105,16 +160,25 @@ bool isSameFile(const std::string& a, const std::string& b) {
 PendingFile::PendingFile(PendingFile&& other) noexcept
     : finalPath(std::move(other.finalPath)),
       tempPath(std::move(other.tempPath)),
-      fd(std::exchange(other.fd, -1)) {
+      fd(std::exchange(other.fd, -1)),
+      unnamed(std::exchange(other.unnamed, false)) {
   other.tempPath.clear();
 }
 
 PendingFile::~PendingFile() {
-  if (fd >= 0) ::close(fd);
-  if (!tempPath.empty()) ::unlink(tempPath.c_str());
+  if (fd >= 0) ::close(fd);  // an unnamed file goes with its last descriptor
+  if (!unnamed && !tempPath.empty()) ::unlink(tempPath.c_str());
 }
 
 Result<void> PendingFile::commit() {
+  if (unnamed) {
+    // Linked while still open: the descriptor is the file's only handle.
+    TRY_VOID(linkIntoPlace(fd, finalPath));
+    unnamed = false;
+    tempPath.clear();
+    if (::close(std::exchange(fd, -1)) != 0) return osError("close", finalPath, errno);
+    return {};
+  }
   const int closing = std::exchange(fd, -1);
   if (::close(closing) != 0)
     return osError("close", tempPath.empty() ? finalPath : tempPath, errno);
@@ -129,17 +193,25 @@ Result<void> PendingFile::commit() {
 Result<PendingFile> createPendingFile(const std::string& finalPath, mode_t mode) {
   PendingFile file;
   file.finalPath = finalPath;
-  std::string pattern = finalPath + ".tmp-XXXXXX";
-  file.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (file.fd < 0) return osError("open", finalPath, errno);
-  file.tempPath = pattern;
-  if (::fchmod(file.fd, mode & ~currentUmask()) != 0) return osError("chmod", pattern, errno);
+  file.fd = ::open(folderOf(finalPath).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  if (file.fd >= 0) {
+    file.unnamed = true;
+    file.tempPath = fmt::format("/proc/self/fd/{}", file.fd);
+  } else {
+    // The file system refuses unnamed files (or the folder is unusable,
+    // which the named way reports in its own words).
+    std::string pattern = finalPath + ".tmp-XXXXXX";
+    file.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (file.fd < 0) return osError("open", finalPath, errno);
+    file.tempPath = pattern;
+  }
+  if (::fchmod(file.fd, mode & ~currentUmask()) != 0) return osError("chmod", finalPath, errno);
   return file;
 }
 
 Result<void> replaceFile(const std::string& path, std::string_view data, mode_t mode) {
   PendingFile file = TRY(createPendingFile(path, mode));
-  TRY_VOID(writeAll(file.fd, data, file.tempPath));
+  TRY_VOID(writeAll(file.fd, data, path));
   return file.commit();
 }
 

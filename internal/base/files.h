@@ -30,13 +30,19 @@ bool pathExists(const std::string& path);
 // that a file about to be written can be told apart from one being read.
 bool isSameFile(const std::string& a, const std::string& b);
 
-// A file being written under a temporary name in the folder of its final
-// path. commit() renames it into place; otherwise the destructor removes it,
-// so an interrupted write never leaves a file that looks finished.
+// A file being written in the folder of its final path, where nobody sees
+// it until commit() puts it in place; otherwise the destructor removes it,
+// so an interrupted write never leaves a file that looks finished. Where
+// the file system allows it the file has no name at all (O_TMPFILE), so
+// even a killed process leaves nothing behind; elsewhere it has a
+// temporary name beside finalPath.
 struct PendingFile {
   std::string finalPath;
+  // Opens the file being written: its temporary name, or for an unnamed
+  // file its /proc/self/fd entry. Empty when written in place.
   std::string tempPath;
   int fd = -1;
+  bool unnamed = false;
 
   PendingFile() = default;
   PendingFile(PendingFile&& other) noexcept;

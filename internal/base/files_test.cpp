@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "tests/support/scratch.h"
 
@@ -75,19 +79,45 @@ TEST(Files, PendingFileAppearsOnlyWhenCommitted) {
   {
     PendingFile file = createPendingFile(path, 0666).value();
     ASSERT_TRUE(writeAll(file.fd, "partial", file.tempPath));
-    EXPECT_FALSE(pathExists(path));
+    // Not even a temporary name shows while it is written.
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+    // The content is reachable through tempPath, as a writer opening by name needs.
+    ASSERT_TRUE(writeFile(file.tempPath, "rewritten by name"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path));
   }  // dropped without commit: removed
-  EXPECT_FALSE(pathExists(path));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path)) << "the temporary file was left behind";
   {
     PendingFile file = createPendingFile(path, 0666).value();
-    const std::string temp = file.tempPath;
-    ASSERT_TRUE(writeAll(file.fd, "complete", temp));
+    ASSERT_TRUE(writeAll(file.fd, "complete", path));
     ASSERT_TRUE(file.commit());
-    EXPECT_FALSE(pathExists(temp));
   }
   EXPECT_EQ(readFile(path).value(), "complete");
   EXPECT_EQ(modeOf(path), 0666u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
+}
+
+TEST(Files, PendingFileReplacesAnExistingFileWholeWithItsOwnMode) {
+  UmaskZero mask;
+  ScratchDir dir;
+  const std::string path = dir.write("out.wav", "old content");
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  const std::string link = dir.file("old.wav");
+  ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+  {
+    PendingFile file = createPendingFile(path, 0644).value();
+    ASSERT_TRUE(writeAll(file.fd, "new", path));
+    EXPECT_EQ(readFile(path).value(), "old content");
+    ASSERT_TRUE(file.commit());
+  }
+  EXPECT_EQ(readFile(path).value(), "new");
+  EXPECT_EQ(modeOf(path), 0644u);
+  EXPECT_EQ(readFile(link).value(), "old content") << "the old file was written over, not replaced";
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::ranges::sort(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"old.wav", "out.wav"}));
 }
 
 TEST(Files, ReplaceFileLeavesTheOldContentOnFailure) {

@@ -1,5 +1,6 @@
 // Folders private to the user, for files that others must neither read nor
-// replace (a recording's parts in the system's shared temporary folder).
+// replace (a recording's parts, cached clips, in the system's shared
+// temporary folder).
 #pragma once
 
 #include <string>
@@ -8,11 +9,17 @@
 
 namespace base {
 
-// Creates path with mode 0700 (its missing parents 0755), or checks the one
-// that is there: it must be a folder itself (not a link to one), belong to
-// this user and be writable by no one else.
-// Fails with: "mkdir <path>: <cause>", "<path> is not a folder",
-// "<path> belongs to another user", "<path> is writable by other users"
+// Creates dir with mode 0700 (its missing parents 0755) unless something is
+// there already. Fails with: "mkdir <path>: <cause>".
+Result<void> createPrivateDir(const std::string& dir);
+
+// Whether dir, whoever made it, is a folder itself (not a link to one) of
+// this user that no one else can write. Fails with: "<dir> is not a folder",
+// "<dir> belongs to another user (uid N)", "<dir> is writable by group or
+// others (mode 0777)", or "stat <dir>: <cause>".
+Result<void> checkPrivateDir(const std::string& dir);
+
+// createPrivateDir, then checkPrivateDir.
 Result<void> makePrivateDir(const std::string& dir);
 
 }  // namespace base

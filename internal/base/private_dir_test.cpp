@@ -37,9 +37,12 @@ TEST(PrivateDir, RefusesAFolderOthersCouldWriteInOrReplace) {
     std::string err;  // after the path; empty when accepted
   } cases[] = {
       {"own folder readable by others", Kind::Folder, 0755, ""},
-      {"writable by the group", Kind::Folder, 0770, " is writable by other users"},
-      {"writable by anyone", Kind::Folder, 0777, " is writable by other users"},
-      {"another user's", Kind::OtherUsersFolder, 0700, " belongs to another user"},
+      {"writable by the group", Kind::Folder, 0770, " is writable by group or others (mode 0770)"},
+      {"writable by others alone", Kind::Folder, 0702,
+       " is writable by group or others (mode 0702)"},
+      {"writable by anyone, sticky", Kind::Folder, 01777,
+       " is writable by group or others (mode 1777)"},
+      {"another user's", Kind::OtherUsersFolder, 0700, " belongs to another user (uid 65534)"},
       {"a link to an own private folder", Kind::LinkToOwnFolder, 0, " is not a folder"},
       {"a plain file", Kind::File, 0, " is not a folder"},
   };

@@ -1,6 +1,7 @@
 // The dubbing tool's front as a user meets it: options, help, failure
 // reports, and dry runs that plan without making any clip.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -54,18 +55,21 @@ struct DryRunTest : testing::Test {
     dir.write("home/.elevenlabs.io", "  secret-key \n");
   }
 
+  ToolOptions options() const {
+    return {.cwd = dir.path,
+            .env = {{"HOME", home},
+                    {"TMPDIR", tmp},
+                    {"ELEVENLABS_API_KEY", std::nullopt},
+                    {"ELEVENLABS_BASE_URL", "http://127.0.0.1:9"},
+                    {"DUBCAST_DEFAULT_VOICE", std::nullopt},
+                    {"DUBCAST_S3_BUCKET", std::nullopt}}};
+  }
+
   ToolRun dubcast(const std::vector<std::string>& args,
                   std::map<std::string, std::optional<std::string>> env = {}) {
-    ToolOptions options;
-    options.cwd = dir.path;
-    options.env = {{"HOME", home},
-                   {"TMPDIR", tmp},
-                   {"ELEVENLABS_API_KEY", std::nullopt},
-                   {"ELEVENLABS_BASE_URL", "http://127.0.0.1:9"},
-                   {"DUBCAST_DEFAULT_VOICE", std::nullopt},
-                   {"DUBCAST_S3_BUCKET", std::nullopt}};
-    for (auto& [name, value] : env) options.env[name] = value;
-    return runTool("dubcast", args, options);
+    ToolOptions changed = options();
+    for (auto& [name, value] : env) changed.env[name] = value;
+    return runTool("dubcast", args, changed);
   }
 
   void expectFailure(const ToolRun& run, const std::string& message,
@@ -184,9 +188,14 @@ TEST_F(DryRunTest, OptionsShapeThePlan) {
        segmentReport(1, "21c12b99886e1708080164d4bf34d609", "0s", "100ms", "100ms", "Hi"),
        1,
        {{"ELEVENLABS_API_KEY", "k"}}},
-      {"a file without WEBVTT has no cues", {"-n", "-o", "x", "-v", "speech.txt.vtt"}, "", 0, {}},
+      {"an SRT file saved as .vtt",
+       {"-n", "-o", "x", "-v", "saved-as.vtt"},
+       segmentReport(1, "59c19cdc998415cf9a1520985e21df8e", "1s", "2s", "1s", "First line second") +
+           segmentReport(2, "cce4ca54da82da958f2d333ccfa24daf", "1m0s", "1m1.5s", "1.5s", "Next"),
+       2,
+       {}},
   };
-  dir.write("speech.txt.vtt", "00:01.000 --> 00:02.000\nnot a cue\n");
+  dir.write("saved-as.vtt", dir.read("talk.srt"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ToolRun run = dubcast(c.args, c.env);
@@ -257,11 +266,60 @@ TEST_F(DryRunTest, ReportsRunFailuresTwice) {
        "unsupported output format \"opus_48000_32\" (use pcm_<rate> or mp3_<rate>_<kbps>)"},
       {{"-n", "-o", "x", "-v", "talk.vtt", "-f", "pcm_0"},
        "unsupported output format \"pcm_0\" (use pcm_<rate> or mp3_<rate>_<kbps>)"},
+      {{"-n", "-o", "x", "-v", "header.vtt"}, "no cues found in header.vtt"},
+      {{"-n", "-o", "x", "-v", "prose.vtt"}, "no cues found in prose.vtt"},
+      {{"-n", "-o", "x", "-v", "empty.srt"}, "no cues found in empty.srt"},
   };
+  dir.write("header.vtt", "WEBVTT\n\nNOTE 00:01.000 --> 00:02.000\n");
+  dir.write("prose.vtt", "Just some words\nwithout any timing\n");
+  dir.write("empty.srt", "");
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
     expectFailure(dubcast(args), message);
   }
+}
+
+TEST_F(DryRunTest, TheSharedCacheFolderIsKeptPrivate) {
+  const std::vector<std::string> args = {"-n", "-o", "x", "--say", "Hi"};
+  ASSERT_EQ(dubcast(args).status, 0);
+  EXPECT_EQ(std::filesystem::status(cache).permissions(), std::filesystem::perms::owner_all);
+
+  const auto refusal = [&](const std::string& why, const std::string& folder = "") {
+    const std::string named = folder.empty() ? cache : folder;
+    return "refusing to use the clip cache folder: " + named + " " + why +
+           ", so other users could put clips in it; make it a folder of your own that only you "
+           "can write (chmod 700 " +
+           named + "), or choose another folder with --temp-dir";
+  };
+  std::filesystem::permissions(cache, std::filesystem::perms::all);
+  expectFailure(dubcast(args), refusal("is writable by group or others (mode 0777)"));
+  // Named explicitly it is the same shared folder.
+  expectFailure(dubcast({"-n", "-o", "x", "--say", "Hi", "-t", tmp + "//dubcast-audio/"}),
+                refusal("is writable by group or others (mode 0777)", tmp + "//dubcast-audio/"));
+  // A folder the user chooses is theirs to share.
+  EXPECT_EQ(dubcast({"-n", "-o", "x", "--say", "Hi", "-t", cache + "/../dubcast-audio2"}).status,
+            0);
+  const std::string chosen = dir.file("team-cache");
+  std::filesystem::create_directories(chosen);
+  std::filesystem::permissions(chosen, std::filesystem::perms::all);
+  EXPECT_EQ(dubcast({"-n", "-o", "x", "--say", "Hi", "-t", chosen}).status, 0);
+
+  if (::geteuid() == 0) {  // root can hand the folder to another user
+    std::filesystem::permissions(cache, std::filesystem::perms::owner_all);
+    ASSERT_EQ(::chown(cache.c_str(), 65534, 65534), 0);
+    expectFailure(dubcast(args), refusal("belongs to another user (uid 65534)"));
+  }
+}
+
+TEST_F(DryRunTest, AListingThatCannotBeWrittenFails) {
+  // The shell sends the listing to a device that refuses every byte.
+  const ToolRun run = runTool("/bin/sh",
+                              {"-c", "exec \"$0\" \"$@\" >/dev/full",
+                               kit::testing::binPath("dubcast"), "-n", "-o", "x", "--say", "Hi"},
+                              options());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Error: failed to write the dry-run listing to standard output\n" +
+                         usage(home, tmp) + "\n");
 }
 
 TEST_F(DryRunTest, BadSubtitlesFailClearly) {

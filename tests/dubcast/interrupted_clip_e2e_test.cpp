@@ -125,8 +125,9 @@ TEST(InterruptedClip, AKilledDownloadLeavesNoClip) {
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
   ASSERT_TRUE(stalled) << "the run never reached the bucket";
-  // The download was under way (its temporary file is there), yet no clip is.
-  EXPECT_FALSE(std::filesystem::is_empty(cache));
+  // The download was under way, yet nothing is left: no clip, and no
+  // temporary file either.
+  EXPECT_TRUE(std::filesystem::is_empty(cache));
   EXPECT_EQ(clipFiles(cache), std::vector<std::string>{});
   EXPECT_TRUE(tts.calls().empty());
 }

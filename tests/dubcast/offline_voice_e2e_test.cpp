@@ -153,6 +153,29 @@ TEST(OfflineVoice, AutospeedSpeaksFasterUntilTheLimit) {
   EXPECT_LT(at12, at11);
 }
 
+TEST(OfflineVoice, AClipIsTheSameAloneAndWithinARun) {
+  ScratchDir dir;
+  const std::string text = "Good morning, and thank you for coming.";
+  const ToolRun alone =
+      runTool("dubcast", {"--say", text, "--voice", "espeak:en", "-t", "a", "-o", "alone.wav"},
+              offline(dir));
+  ASSERT_EQ(alone.status, 0) << alone.out << alone.err;
+  dir.write("talk.vtt",
+            "WEBVTT\n\n00:00.000 --> 00:03.000\nIs this a question?\n\n"
+            "00:04.000 --> 00:09.000\n" +
+                text + "\n");
+  const ToolRun within = runTool(
+      "dubcast", {"--vtt", "talk.vtt", "--voice", "espeak:en", "-t", "b", "-o", "within.wav"},
+      offline(dir));
+  ASSERT_EQ(within.status, 0) << within.out << within.err;
+  const std::vector<std::string> aloneClips = createdClips(alone.out);
+  const std::vector<std::string> withinClips = createdClips(within.out);
+  ASSERT_EQ(aloneClips.size(), 1u);
+  ASSERT_EQ(withinClips.size(), 2u);
+  EXPECT_TRUE(dir.read(aloneClips[0]) == dir.read(withinClips[1]))
+      << "the clip depends on what was spoken before it";
+}
+
 TEST(OfflineVoice, AnUnknownVoiceFailsTheSegment) {
   ScratchDir dir;
   const ToolRun run = runTool(

@@ -222,7 +222,7 @@ TEST_F(RenderTest, ManualPaddingThatIsTooShortFails) {
   EXPECT_EQ(tts.calls().size(), 2u);  // the second run found both clips in the cache
 }
 
-TEST_F(RenderTest, LimitKeepsTheWholeTimelineAndEmptyFilesGiveSilence) {
+TEST_F(RenderTest, LimitKeepsTheWholeTimelineAndFilesWithoutCuesAreRefused) {
   dir.write("talk.vtt",
             "WEBVTT\n\n00:01.000 --> 00:02.000\nOne\n\n00:03.000 --> 00:04.000\nTwo\n\n"
             "00:09.000 --> 00:10.000\nThree\n");
@@ -233,12 +233,12 @@ TEST_F(RenderTest, LimitKeepsTheWholeTimelineAndEmptyFilesGiveSilence) {
   EXPECT_EQ(readOutput(dir.file("limited.wav")), expectedOutput(10 * 44100, {{44100, 4410}}));
 
   dir.write("empty.vtt", "WEBVTT\n");
-  const ToolRun empty = dubcast({"-v", "empty.vtt", "-o", "empty.wav", "-p", "1.5s"});
-  ASSERT_EQ(empty.status, 0) << empty.out;
-  EXPECT_EQ(readOutput(dir.file("empty.wav")), std::vector<int16_t>(66150, 0));
-  const ToolRun autopad = dubcast({"-v", "empty.vtt", "-o", "empty.wav", "-a"});
-  EXPECT_TRUE(autopad.out.contains("Using automatically calculated padding of 500ms\n"));
-  EXPECT_EQ(readOutput(dir.file("empty.wav")), std::vector<int16_t>(22050, 0));
+  for (const char* padding : {"-p1.5s", "-a"}) {
+    const ToolRun empty = dubcast({"-v", "empty.vtt", "-o", "empty.wav", padding});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.out, "no cues found in empty.vtt\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("empty.wav")));
   EXPECT_EQ(tts.calls().size(), 1u);
 }
 
@@ -325,14 +325,30 @@ TEST_F(RenderTest, OutputNamesGetAWavExtension) {
   }
 }
 
-TEST_F(RenderTest, NegativeOutputLengthIsRefusedBeforeAnySynthesis) {
+TEST_F(RenderTest, AnOutputThatCannotBeMadeIsRefusedBeforeAnySynthesis) {
   dir.write("talk.vtt", "WEBVTT\n\n00:01.000 --> 00:02.000\nOne\n");
-  const ToolRun run = dubcast({"-v", "talk.vtt", "-o", "out.wav", "-p", "-3s"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out,
-            "the output length would be negative: the subtitles end at 2s and the padding is "
-            "-3s\n");
+  // A 16-bit WAV file at 44100 samples per second holds 13h31m35.77s: the
+  // last cue ends within it, but not with the 500ms automatic padding adds.
+  dir.write("long.vtt",
+            "WEBVTT\n\n00:01.000 --> 00:02.000\nOne\n\n"
+            "13:31:35.000 --> 13:31:35.500\nLast\n");
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"-v", "talk.vtt", "-o", "out.wav", "-p", "-3s"},
+       "the output length would be negative: the subtitles end at 2s and the padding is -3s"},
+      {{"-v", "long.vtt", "-o", "out.wav", "--autopad"},
+       "the output would be longer than a WAV file can hold (4 GiB): the subtitles end at "
+       "13h31m35.5s and the padding is 500ms"},
+      {{"-v", "talk.vtt", "-o", "missing/out"},
+       "failed to save output file: open missing/out.wav: no such file or directory"},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(message);
+    const ToolRun run = dubcast(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, message + "\n");
+  }
   EXPECT_TRUE(tts.calls().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(cache));
 }
 
 }  // namespace

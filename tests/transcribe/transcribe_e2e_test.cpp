@@ -320,7 +320,7 @@ TEST(TranscribeTool, RefusesADefaultTemporaryFolderOthersCouldTamperWith) {
   } cases[] = {
       {"writable by all",
        [&] { return ::mkdir(root.c_str(), 0700) == 0 && ::chmod(root.c_str(), 0777) == 0; },
-       root + " is writable by other users"},
+       root + " is writable by group or others (mode 0777)"},
       {"a link to another folder", [&] { return ::symlink(s.dir.path.c_str(), root.c_str()) == 0; },
        root + " is not a folder"},
       {"another user's",
@@ -328,7 +328,7 @@ TEST(TranscribeTool, RefusesADefaultTemporaryFolderOthersCouldTamperWith) {
          return ::mkdir(root.c_str(), 0700) == 0 && ::geteuid() == 0 &&
                 ::chown(root.c_str(), 65534, 65534) == 0;
        },
-       root + " belongs to another user"},
+       root + " belongs to another user (uid 65534)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
