@@ -111,9 +111,8 @@ base::Result<bool> checkS3ForFile(const std::string& bucket, const std::string& 
   const auto session = s3::newSession();
   if (!session) return base::wrap("failed to create AWS session", session.error());
   const auto head = s3::headObject(*session, bucket, key);
-  if (head) return true;
-  if (head.error().message.contains("NotFound")) return false;
-  return base::wrap("error checking S3", head.error());
+  if (!head) return base::wrap("error checking S3", head.error());
+  return head->has_value();
 }
 
 base::Result<void> downloadFromS3(const std::string& bucket, const std::string& key,

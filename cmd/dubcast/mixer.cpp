@@ -42,9 +42,17 @@ void printLine(std::ostream& out, fmt::memory_buffer& line, fmt::format_string<A
 
 }  // namespace
 
-base::Result<Mix> mixAudio(const std::vector<AudioSegment>& segments, base::Duration totalDuration,
-                           int64_t sampleRate, base::Duration padding, bool autoSpeed,
-                           std::ostream& out) {
+std::string overrunText(const ClipOverrun& overrun) {
+  return fmt::format(
+      "segment {} duration {} exceeds required duration {}; needs to be regenerated with "
+      "autospeed",
+      overrun.segment + 1, durationText(overrun.actual), durationText(overrun.required));
+}
+
+base::Result<std::variant<Mix, ClipOverrun>> mixAudio(const std::vector<AudioSegment>& segments,
+                                                      base::Duration totalDuration,
+                                                      int64_t sampleRate, base::Duration padding,
+                                                      bool autoSpeed, std::ostream& out) {
   Mix mix;
   mix.sampleRate = sampleRate;
   mix.totalSamples = TRY(outputSamples(totalDuration, padding, sampleRate));
@@ -82,10 +90,7 @@ base::Result<Mix> mixAudio(const std::vector<AudioSegment>& segments, base::Dura
               info.RenderStart, info.RenderEnd, durationText(actualDuration),
               durationText(requiredDuration));
     if (autoSpeed && actualDuration > requiredDuration) {
-      return base::fail(fmt::format(
-          "segment {} duration {} exceeds required duration {}; needs to be regenerated with "
-          "autospeed",
-          k, durationText(actualDuration), durationText(requiredDuration)));
+      return ClipOverrun{j, actualDuration, requiredDuration};
     }
   }
   return mix;

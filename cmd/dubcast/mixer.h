@@ -8,6 +8,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "cmd/dubcast/segment.h"
@@ -24,14 +25,26 @@ struct Mix {
   double divisor = 1;  // the peak when above full scale, else 1
 };
 
-// Errors: a clip that cannot be read, one that does not fit the output
+// With automatic speed, the first clip longer than its cue: the mix stops
+// there, and that clip is to be made faster.
+struct ClipOverrun {
+  size_t segment = 0;  // index in the plan
+  base::Duration actual{0};
+  base::Duration required{0};
+};
+
+// "segment %d duration %v exceeds required duration %v; needs to be
+// regenerated with autospeed"
+std::string overrunText(const ClipOverrun& overrun);
+
+// The placed mix, or with autoSpeed the first clip longer than its cue.
+// Errors: a clip that cannot be read, or one that does not fit the output
 // ("segment %d would exceed output duration ...", "segment %d exceeds
-// output duration while mixing ..."), and with autoSpeed a clip longer than
-// its cue ("segment %d duration %v exceeds required duration %v; needs to
-// be regenerated with autospeed").
-base::Result<Mix> mixAudio(const std::vector<AudioSegment>& segments, base::Duration totalDuration,
-                           int64_t sampleRate, base::Duration padding, bool autoSpeed,
-                           std::ostream& out);
+// output duration while mixing ...").
+base::Result<std::variant<Mix, ClipOverrun>> mixAudio(const std::vector<AudioSegment>& segments,
+                                                      base::Duration totalDuration,
+                                                      int64_t sampleRate, base::Duration padding,
+                                                      bool autoSpeed, std::ostream& out);
 
 // Writes the mix as a 16-bit mono WAV file, through a temporary name when
 // outputPath is a regular file or absent.

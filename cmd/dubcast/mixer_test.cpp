@@ -110,15 +110,19 @@ TEST(Padding, CoversTheLastClipPlusHalfASecond) {
 }
 
 struct Mixed {
-  base::Result<Mix> mix;
+  base::Result<Mix> mix;  // a clip longer than its cue as the error its text says
   std::string printed;
 };
 
 Mixed mixOf(const std::vector<AudioSegment>& segments, base::Duration total, base::Duration padding,
             bool autoSpeed = false) {
   std::ostringstream out;
-  auto mix = mixAudio(segments, total, kRate, padding, autoSpeed, out);
-  return {std::move(mix), out.str()};
+  auto mixed = mixAudio(segments, total, kRate, padding, autoSpeed, out);
+  if (!mixed) return {std::unexpected(mixed.error()), out.str()};
+  if (const auto* overrun = std::get_if<ClipOverrun>(&*mixed)) {
+    return {base::fail(overrunText(*overrun)), out.str()};
+  }
+  return {std::get<Mix>(std::move(*mixed)), out.str()};
 }
 
 TEST(Mixer, PlacesClipsAtTheirCuesOrAfterTheClipBefore) {

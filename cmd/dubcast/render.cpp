@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <ostream>
+#include <variant>
 
 #include "cmd/dubcast/clip_cache.h"
 #include "cmd/dubcast/mixer.h"
@@ -28,20 +28,6 @@ base::Duration timelineEnd(const Subtitles& subs) {
   base::Duration end{0};
   for (const Cue& cue : subs) end = std::max(end, cue.EndTime);
   return end;
-}
-
-// The mixer's request for a faster clip names the segment, counted from 1,
-// after "segment "; 0 when the text does not begin that way.
-int64_t segmentToRegenerate(const std::string& mixError) {
-  if (!mixError.contains("segment") || !mixError.contains("duration") ||
-      !mixError.contains("exceeds required duration") || !mixError.starts_with("segment ")) {
-    return 0;
-  }
-  std::string_view number = std::string_view(mixError).substr(8);
-  if (number.starts_with('+')) number.remove_prefix(1);
-  int64_t n = 0;
-  std::from_chars(number.data(), number.data() + number.size(), n);
-  return n;
 }
 
 // Raises segment k's speed one step and names its clip anew. False when
@@ -104,17 +90,16 @@ base::Result<void> processSegments(std::vector<AudioSegment>& segments, const Co
                  base::durationText(padding));
     }
     out << "Mixing audio segments...\n";
-    auto mix = mixAudio(segments, totalDuration, kSampleRate, padding, config.AutoSpeed, out);
-    if (!mix) {
-      const int64_t k = config.AutoSpeed ? segmentToRegenerate(mix.error().message) - 1 : -1;
-      if (k >= 0 && k < static_cast<int64_t>(segments.size()) &&
-          raiseSpeed(segments, static_cast<size_t>(k), config, out)) {
-        TRY_VOID(processSegment(segments, static_cast<size_t>(k), config, apiKey, out));
-        continue;
+    auto mixed = mixAudio(segments, totalDuration, kSampleRate, padding, config.AutoSpeed, out);
+    if (!mixed) return base::wrap("failed to mix audio", mixed.error());
+    if (const auto* overrun = std::get_if<ClipOverrun>(&*mixed)) {
+      if (!raiseSpeed(segments, overrun->segment, config, out)) {
+        return base::fail("failed to mix audio: " + overrunText(*overrun));
       }
-      return base::wrap("failed to mix audio", mix.error());
+      TRY_VOID(processSegment(segments, overrun->segment, config, apiKey, out));
+      continue;
     }
-    if (auto saved = writeMix(*mix, path); !saved) {
+    if (auto saved = writeMix(std::get<Mix>(*mixed), path); !saved) {
       return base::wrap("failed to save output file", saved.error());
     }
     out << "Created mixed audio file: " << path << '\n' << std::flush;

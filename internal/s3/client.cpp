@@ -93,26 +93,36 @@ std::string objectName(const std::string& bucket, const std::string& key) {
   return "s3://" + bucket + "/" + key;
 }
 
+// One signed request's answer, any status, and how its errors are told:
+// after the operation and the object, and showing neither the secret key nor
+// the session token, which a store may echo.
+struct Answer {
+  base::HttpResponse response;
+  std::string context;
+  std::string secretAccessKey;
+  std::string sessionToken;
+
+  std::unexpected<base::Error> fail(const std::string& text) const {
+    return base::fail(base::redactSecrets(context + ": " + text, {secretAccessKey, sessionToken}));
+  }
+};
+
 // Signs and sends one request for the object (its body, if any, set by the
-// caller) and checks the status. Every error starts with the operation and
-// the object, and shows neither the secret key nor the session token, which
-// a store may echo.
-base::Result<base::HttpResponse> exchange(const std::string& operation, const Session& session,
-                                          base::HttpRequest request, const std::string& bucket,
-                                          const std::string& key, const std::string& payloadHash) {
-  const std::string context = operation + " " + objectName(bucket, key);
+// caller). Only a failure to get an answer is an error.
+base::Result<Answer> send(const std::string& operation, const Session& session,
+                          base::HttpRequest request, const std::string& bucket,
+                          const std::string& key, const std::string& payloadHash) {
+  Answer answer{{}, operation + " " + objectName(bucket, key), {}, {}};
   if (session.region.empty()) {
     return base::fail(
-        context +
+        answer.context +
         ": no AWS region configured: set AWS_REGION or a region in the shared config file");
   }
   auto found = session.credentials ? *session.credentials : remoteCredentials();
-  if (!found) return base::wrap(context, found.error());
+  if (!found) return base::wrap(answer.context, found.error());
   const Credentials& credentials = *found;
-  auto fail = [&](const std::string& text) {
-    return base::fail(base::redactSecrets(context + ": " + text,
-                                          {credentials.secretAccessKey, credentials.sessionToken}));
-  };
+  answer.secretAccessKey = credentials.secretAccessKey;
+  answer.sessionToken = credentials.sessionToken;
 
   const Address address = objectAddress(session, bucket, key);
   const std::string date = amzDate(std::chrono::system_clock::now());
@@ -130,17 +140,30 @@ base::Result<base::HttpResponse> exchange(const std::string& operation, const Se
   request.headers.push_back(
       {"Authorization", authorizationHeader(credentials, date, session.region, toSign)});
   auto response = base::sendHttpRequest(request);
-  if (!response) return fail(response.error().message);
-  if (response->status / 100 != 2) return fail(serviceError(*response));
-  return response;
+  if (!response) return answer.fail(response.error().message);
+  answer.response = std::move(*response);
+  return answer;
+}
+
+// send, with any status but 2xx an error.
+base::Result<base::HttpResponse> exchange(const std::string& operation, const Session& session,
+                                          base::HttpRequest request, const std::string& bucket,
+                                          const std::string& key, const std::string& payloadHash) {
+  Answer answer = TRY(send(operation, session, std::move(request), bucket, key, payloadHash));
+  if (answer.response.status / 100 != 2) return answer.fail(serviceError(answer.response));
+  return std::move(answer.response);
 }
 
 }  // namespace
 
-base::Result<ObjectInfo> headObject(const Session& session, const std::string& bucket,
-                                    const std::string& key) {
-  const auto response =
-      TRY(exchange("head", session, {.method = "HEAD"}, bucket, key, emptyPayloadHash));
+base::Result<std::optional<ObjectInfo>> headObject(const Session& session,
+                                                   const std::string& bucket,
+                                                   const std::string& key) {
+  const Answer answer =
+      TRY(send("head", session, {.method = "HEAD"}, bucket, key, emptyPayloadHash));
+  const base::HttpResponse& response = answer.response;
+  if (response.status == 404) return std::nullopt;
+  if (response.status / 100 != 2) return answer.fail(serviceError(response));
   ObjectInfo info;
   if (auto length = base::findHeader(response, "Content-Length")) {
     info.size = std::strtoull(std::string(*length).c_str(), nullptr, 10);

@@ -1,9 +1,11 @@
 // The three object operations the clip cache needs, each one signed request.
 // Errors name the operation and the object, then the service's code and
-// message: "head s3://bucket/key: NotFound: Not Found (status 404)".
+// message: "get s3://bucket/key: NoSuchKey: The specified key does not
+// exist. (status 404)".
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "internal/base/error.h"
@@ -16,8 +18,10 @@ struct ObjectInfo {
   std::string etag;
 };
 
-base::Result<ObjectInfo> headObject(const Session& session, const std::string& bucket,
-                                    const std::string& key);
+// The object's size and tag, or nothing when there is no such object.
+base::Result<std::optional<ObjectInfo>> headObject(const Session& session,
+                                                   const std::string& bucket,
+                                                   const std::string& key);
 
 // Writes the object's bytes to fd from its current offset.
 base::Result<void> getObject(const Session& session, const std::string& bucket,

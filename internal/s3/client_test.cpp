@@ -52,8 +52,9 @@ TEST(S3Client, PutsHeadsAndGetsAnObjectByteForByte) {
 
   const auto info = headObject(session, testBucket, key);
   ASSERT_TRUE(info) << info.error().message;
-  EXPECT_EQ(info->size, content.size());
-  EXPECT_EQ(info->etag.size(), 34u);  // the quoted MD5
+  ASSERT_TRUE(info->has_value());
+  EXPECT_EQ((*info)->size, content.size());
+  EXPECT_EQ((*info)->etag.size(), 34u);  // the quoted MD5
 
   const Fd target(
       ::open(dir.file("copy.wav").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
@@ -65,9 +66,8 @@ TEST(S3Client, PutsHeadsAndGetsAnObjectByteForByte) {
 TEST(S3Client, MissingObjectsAreNotFound) {
   S3RVER_SESSION(session, env);
   const auto head = headObject(session, testBucket, "absent.wav");
-  ASSERT_FALSE(head);
-  EXPECT_EQ(head.error().message,
-            "head s3://test-bucket/absent.wav: NotFound: Not Found (status 404)");
+  ASSERT_TRUE(head) << head.error().message;
+  EXPECT_FALSE(head->has_value());
 
   ScratchDir dir;
   const Fd target(::open(dir.file("out").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
