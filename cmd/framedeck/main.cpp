@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "cmd/framedeck/run.h"
+#include "cmd/framedeck/command_line.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  return framedeck::run(std::vector<std::string>(argv + 1, argv + argc), argv[0]);
+  return framedeck::runCommandLine(argv[0], std::vector<std::string>(argv + 1, argv + argc),
+                                   std::cout, std::cerr);
 }

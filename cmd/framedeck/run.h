@@ -1,14 +1,18 @@
-// One framedeck run, from the command line to the listing.
+// One framedeck run once the options are valid: frames sampled into a folder
+// of the run's own, slides and video ranges detected, one image kept per
+// slide, and the listing printed.
 #pragma once
 
+#include <iosfwd>
 #include <string>
-#include <vector>
+
+#include "cmd/framedeck/detect.h"
 
 namespace framedeck {
 
-// Parses args (after the program name), samples the video, detects slides
-// and video ranges, keeps one image per slide and prints the listing.
-// Returns the exit status: 0, 1 on a failure, 2 on an option error.
-int run(const std::vector<std::string>& args, const std::string& program);
+// Prints the listing on out and failures on err; returns the exit status
+// (0, or 1 after a failure).
+int run(const std::string& input, const std::string& outDir, const DetectionOptions& options,
+        std::ostream& out, std::ostream& err);
 
 }  // namespace framedeck

@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "cmd/transcribe/run.h"
+#include "cmd/transcribe/command_line.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  return transcribe::run(std::vector<std::string>(argv + 1, argv + argc), argv[0]);
+  return transcribe::runCommandLine(argv[0], std::vector<std::string>(argv + 1, argv + argc),
+                                    std::cout, std::cerr);
 }

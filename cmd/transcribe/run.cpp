@@ -7,14 +7,13 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <iostream>
+#include <ostream>
 
 #include "cmd/transcribe/api_key.h"
 #include "cmd/transcribe/mp3_convert.h"
 #include "cmd/transcribe/srt.h"
 #include "cmd/transcribe/temp_folder.h"
 #include "internal/base/files.h"
-#include "internal/base/flags.h"
 #include "internal/chopwave/split.h"
 #include "internal/openai/client.h"
 
@@ -27,23 +26,17 @@ constexpr base::Duration kMaxPart = 5min;
 constexpr base::Duration kTolerance = 1min;
 constexpr base::Duration kShortestPart = 100ms;
 
-struct Options {
-  std::string inFile, outFile, tmpDir, keyFile, language;
-  bool progress = false;
-};
-
 std::string lastElement(const std::string& path) {
   return std::filesystem::path(path).filename().string();
 }
 
-int transcribeAll(const Options& o) {
-  std::ostream& err = std::cerr;
+int transcribeAll(const Options& o, std::ostream& err) {
   const auto apiKey = loadAPIKey(o.keyFile);
   if (!apiKey) {
     err << "failed to read API key: " << apiKey.error().message << '\n';
     return 1;
   }
-  const auto parts = chopwave::SplitFile(o.inFile, o.tmpDir, kMaxPart, kTolerance);
+  const auto parts = chopwave::SplitFile(o.inFile, o.tmpDir, kMaxPart, kTolerance, err);
   if (!parts) {
     err << "split failed: " << parts.error().message << '\n';
     return 1;
@@ -110,31 +103,15 @@ int transcribeAll(const Options& o) {
 
 }  // namespace
 
-int run(const std::vector<std::string>& args, const std::string& program) {
-  Options o;
-  base::FlagSet flags{program, {}};
-  base::addString(flags, "input", &o.inFile, "", "audio file");
-  base::addString(flags, "output", &o.outFile, "out.srt", "SRT output file");
-  base::addString(flags, "tmp", &o.tmpDir, "", "directory for temp files");
-  base::addString(flags, "key-file", &o.keyFile, defaultKeyFile(), "API key file");
-  base::addBool(flags, "progress", &o.progress, false, "show progress while transcribing");
-  base::addString(flags, "language", &o.language, "", "language of the audio (e.g. 'en')");
-  if (const auto parsed = base::parseFlags(flags, args, std::cerr); parsed.exitStatus) {
-    return *parsed.exitStatus;
-  }
-  if (o.inFile.empty()) {
-    base::printUsage(flags, std::cerr);
-    return 1;
-  }
+int run(Options o, std::ostream& err) {
   if (base::isSameFile(o.outFile, o.inFile)) {
-    std::cerr << "write output: " << o.outFile << " is the input file; choose another -output\n";
+    err << "write output: " << o.outFile << " is the input file; choose another -output\n";
     return 1;
   }
   if (o.tmpDir.empty()) {
     const auto tmpDir = makeDefaultTempDir(o.inFile);
     if (!tmpDir) {
-      std::cerr << "unusable temporary folder: " << tmpDir.error().message
-                << "; choose one with -tmp\n";
+      err << "unusable temporary folder: " << tmpDir.error().message << "; choose one with -tmp\n";
       return 1;
     }
     o.tmpDir = *tmpDir;
@@ -142,7 +119,7 @@ int run(const std::vector<std::string>& args, const std::string& program) {
     // A folder that cannot be made shows when the first part is written.
     (void)base::makeDirs(o.tmpDir);
   }
-  return transcribeAll(o);
+  return transcribeAll(o, err);
 }
 
 }  // namespace transcribe

@@ -2,12 +2,18 @@
 // shift and renumber the returned subtitles, write one SRT file.
 #pragma once
 
+#include <iosfwd>
 #include <string>
-#include <vector>
 
 namespace transcribe {
 
-// Parses the options and runs; returns the exit status.
-int run(const std::vector<std::string>& args, const std::string& program);
+struct Options {
+  std::string inFile, outFile, tmpDir, keyFile, language;
+  bool progress = false;
+};
+
+// Runs with the options as given (tmpDir empty: the default folder for the
+// input); progress and failures go to err. Returns the exit status.
+int run(Options o, std::ostream& err);
 
 }  // namespace transcribe

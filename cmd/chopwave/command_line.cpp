@@ -1,0 +1,78 @@
+#include "cmd/chopwave/command_line.h"
+
+#include <fmt/format.h>
+
+#include <ostream>
+
+#include "cmd/chopwave/output_dir.h"
+#include "internal/base/duration.h"
+#include "internal/base/files.h"
+#include "internal/base/flags.h"
+#include "internal/base/text.h"
+#include "internal/chopwave/split.h"
+
+namespace chopwave {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Lengths that would cut a part at nearly every frame are refused as a
+// command-line problem, before the input is opened.
+std::string lengthProblem(base::Duration max, base::Duration tol) {
+  switch (lengthFault(max, tol)) {
+    case LengthFault::MaxLen:
+      return fmt::format("invalid value {} for flag -max: must be greater than 0s",
+                         base::quote(base::durationText(max)));
+    case LengthFault::Tolerance:
+      return fmt::format(
+          "invalid value {} for flag -tolerance: must be at least 0s and less than -max ({})",
+          base::quote(base::durationText(tol)), base::durationText(max));
+    case LengthFault::None:
+      break;
+  }
+  return "";
+}
+
+}  // namespace
+
+int runCommandLine(const std::string& program, const std::vector<std::string>& args,
+                   std::ostream& out, std::ostream& err) {
+  std::string input, outDir;
+  base::Duration max{}, tol{};
+  base::FlagSet flags{program, {}};
+  base::addString(flags, "input", &input, "", "audio file to split");
+  base::addDuration(flags, "max", &max, 5min, "maximum segment length");
+  base::addDuration(flags, "tolerance", &tol, 1min, "tolerance for length");
+  base::addString(flags, "out", &outDir, "", "directory for segments");
+  if (const auto parsed = base::parseFlags(flags, args, err); parsed.exitStatus) {
+    return *parsed.exitStatus;
+  }
+  if (const auto problem = lengthProblem(max, tol); !problem.empty()) {
+    err << problem << '\n';
+    base::printUsage(flags, err);
+    return 2;
+  }
+  if (input.empty()) {
+    base::printUsage(flags, err);
+    return 1;
+  }
+  if (outDir.empty()) outDir = defaultOutDir(input);
+  if (const auto made = base::makeDirs(outDir); !made) {
+    err << "failed to create output dir: " << made.error().message << '\n';
+    return 1;
+  }
+  const auto segs = SplitFile(input, outDir, max, tol, err);
+  if (!segs) {
+    err << "split failed: " << segs.error().message << '\n';
+    return 1;
+  }
+  for (const Segment& s : *segs) {
+    out << s.Path << '\t' << base::durationText(s.Start) << " - " << base::durationText(s.End)
+        << '\n';
+  }
+  out << std::flush;
+  return out ? 0 : 1;
+}
+
+}  // namespace chopwave

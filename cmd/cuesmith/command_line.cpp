@@ -1,0 +1,52 @@
+#include "cmd/cuesmith/command_line.h"
+
+#include <ostream>
+
+#include "cmd/cuesmith/convert.h"
+#include "internal/base/files.h"
+#include "internal/base/flags.h"
+
+namespace cuesmith {
+namespace {
+
+// Streams the conversion into the output, which appears only when complete.
+base::Result<void> writeVTT(std::string_view transcript, const std::string& output) {
+  base::PendingFile file = TRY(base::createOutputFile(output));
+  base::Result<void> written;
+  convertToVTT(transcript, [&](std::string_view piece) {
+    if (written) written = base::writeAll(file.fd, piece, output);
+  });
+  TRY_VOID(written);
+  return file.commit();
+}
+
+}  // namespace
+
+int runCommandLine(const std::string& program, const std::vector<std::string>& args,
+                   std::ostream& out, std::ostream& err) {
+  std::string input, output;
+  base::FlagSet flags{program, {}};
+  base::addString(flags, "input", &input, "", "Path to the input transcript file");
+  base::addString(flags, "output", &output, "", "Path to the output VTT file");
+  if (const auto parsed = base::parseFlags(flags, args, err); parsed.exitStatus) {
+    return *parsed.exitStatus;
+  }
+  if (input.empty() || output.empty()) {
+    out << "Usage: converter --input=input.txt --output=output.vtt\n" << std::flush;
+    base::printDefaults(flags, err);
+    return 1;
+  }
+  const auto content = base::mapFile(input);
+  if (!content) {
+    out << "Error reading input file: " << content.error().message << '\n';
+    return 1;
+  }
+  if (const auto written = writeVTT(content->bytes, output); !written) {
+    out << "Error writing output file: " << written.error().message << '\n';
+    return 1;
+  }
+  out << "Successfully converted " << input << " to " << output << '\n';
+  return 0;
+}
+
+}  // namespace cuesmith

@@ -1,0 +1,69 @@
+#include "cmd/transcribe/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+
+namespace transcribe {
+namespace {
+
+// HOME for the length of a test, so that the key file's default is known.
+struct HomeAt {
+  std::optional<std::string> saved;
+  explicit HomeAt(const char* home) {
+    if (const char* old = std::getenv("HOME")) saved = old;
+    ::setenv("HOME", home, 1);
+  }
+  ~HomeAt() {
+    if (saved) {
+      ::setenv("HOME", saved->c_str(), 1);
+    } else {
+      ::unsetenv("HOME");
+    }
+  }
+};
+
+const std::string kUsage =
+    "Usage of transcribe:\n"
+    "  -input string\n"
+    "    \taudio file\n"
+    "  -key-file string\n"
+    "    \tAPI key file (default \"/home/ann/.openai.key\")\n"
+    "  -language string\n"
+    "    \tlanguage of the audio (e.g. 'en')\n"
+    "  -output string\n"
+    "    \tSRT output file (default \"out.srt\")\n"
+    "  -progress\n"
+    "    \tshow progress while transcribing\n"
+    "  -tmp string\n"
+    "    \tdirectory for temp files\n";
+
+TEST(TranscribeCommandLine, OptionErrorsAndHelpPrintTheUsageOnStandardError) {
+  const HomeAt home("/home/ann");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"-h"}, 0, kUsage},
+      {{}, 1, kUsage},
+      {{"-progress", "-language=en"}, 1, kUsage},
+      {{"-input=talk.wav", "-progress=maybe"},
+       2,
+       "invalid boolean value \"maybe\" for -progress: parse error\n" + kUsage},
+      {{"-lang", "en"}, 2, "flag provided but not defined: -lang\n" + kUsage},
+      {{"-input=talk.wav", "-output"}, 2, "flag needs an argument: -output\n" + kUsage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::ostringstream out, err;
+    EXPECT_EQ(runCommandLine("transcribe", c.args, out, err), c.status);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), c.err);
+  }
+}
+
+}  // namespace
+}  // namespace transcribe
