@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "internal/openai/fake_service.h"
+#include "tests/support/fake_transcription_service.h"
 
 int main() {
   openai::testing::FakeService service;

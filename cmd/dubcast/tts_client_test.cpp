@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "tests/dubcast/fake_tts.h"
+#include "tests/support/fake_speech_service.h"
 
 namespace dubcast {
 namespace {

@@ -9,7 +9,7 @@
 #include <regex>
 #include <string>
 
-#include "internal/openai/fake_service.h"
+#include "tests/support/fake_transcription_service.h"
 #include "tests/support/scratch.h"
 
 namespace openai {

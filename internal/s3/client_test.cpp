@@ -8,7 +8,7 @@
 
 #include <thread>
 
-#include "internal/s3/testing/s3rver.h"
+#include "tests/support/s3rver.h"
 #include "tests/support/scratch.h"
 
 namespace s3 {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "internal/s3/session.h"
-#include "internal/s3/testing/scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/scratch.h"
 
 namespace s3 {

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-#include "tests/dubcast/fake_tts.h"
+#include "tests/support/fake_speech_service.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "internal/base/process.h"
-#include "tests/dubcast/fake_tts.h"
+#include "tests/support/fake_speech_service.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"
 

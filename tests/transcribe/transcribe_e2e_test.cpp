@@ -15,7 +15,7 @@
 #include "internal/base/files.h"
 #include "internal/base/process.h"
 #include "internal/chopwave/test_wav.h"
-#include "internal/openai/fake_service.h"
+#include "tests/support/fake_transcription_service.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"
 

@@ -1,4 +1,4 @@
-#include "tests/dubcast/fake_tts.h"
+#include "tests/support/fake_speech_service.h"
 
 #include <httplib.h>
 

@@ -1,4 +1,4 @@
-#include "internal/s3/testing/s3rver.h"
+#include "tests/support/s3rver.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "internal/s3/testing/scoped_env.h"
+#include "tests/support/scoped_env.h"
 
 namespace s3::testing {
 
