@@ -1,5 +1,5 @@
 # Front door: thin calls of the CMake presets and the scripts.
-.PHONY: all test demo bench fuzz clean
+.PHONY: all test demo bench fuzz lint format-check format clean
 
 all:
 	cmake --preset release >/dev/null
@@ -19,6 +19,25 @@ bench: all
 fuzz:
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz
+
+# Our C++ files (the npm test peer's folder holds none of ours).
+CXX_FILES = $(shell find bench cmd internal tests -path tests/peers -prune -o \
+  \( -name '*.cpp' -o -name '*.h' \) -print | sort)
+CLANG_FORMAT ?= clang-format
+RUN_CLANG_TIDY ?= run-clang-tidy-16
+# clang 16 parses the code with libstdc++ 12 given the fuzz preset's
+# __cpp_concepts workaround, and knows C++23 only as c++2b.
+TIDY_ARGS = -extra-arg=-std=c++2b -extra-arg=-U__cpp_concepts -extra-arg=-D__cpp_concepts=202002L
+
+lint: format-check
+	cmake --preset dev >/dev/null
+	$(RUN_CLANG_TIDY) -p build/dev -j 2 -quiet $(TIDY_ARGS)
+
+format-check:
+	@$(CLANG_FORMAT) --dry-run --Werror $(CXX_FILES)
+
+format:
+	$(CLANG_FORMAT) -i $(CXX_FILES)
 
 clean:
 	rm -rf build

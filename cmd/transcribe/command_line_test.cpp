@@ -2,28 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <sstream>
+
+#include "internal/s3/testing/scoped_env.h"
 
 namespace transcribe {
 namespace {
-
-// HOME for the length of a test, so that the key file's default is known.
-struct HomeAt {
-  std::optional<std::string> saved;
-  explicit HomeAt(const char* home) {
-    if (const char* old = std::getenv("HOME")) saved = old;
-    ::setenv("HOME", home, 1);
-  }
-  ~HomeAt() {
-    if (saved) {
-      ::setenv("HOME", saved->c_str(), 1);
-    } else {
-      ::unsetenv("HOME");
-    }
-  }
-};
 
 const std::string kUsage =
     "Usage of transcribe:\n"
@@ -41,7 +25,8 @@ const std::string kUsage =
     "    \tdirectory for temp files\n";
 
 TEST(TranscribeCommandLine, OptionErrorsAndHelpPrintTheUsageOnStandardError) {
-  const HomeAt home("/home/ann");
+  // The key file's default comes from HOME.
+  const s3::testing::ScopedEnv home(s3::testing::ScopedEnv::Changes{{"HOME", "/home/ann"}});
   const struct {
     std::vector<std::string> args;
     int status;

@@ -115,7 +115,7 @@ TEST(Chopwave, PartsHoldTheInputsFramesExactlyInEveryLayout) {
       {"data cut short, in the middle of a frame",
        riff(chunk("fmt ", fmtBody(2, 1000, 24)) + "data" + le(stereo24.size(), 4) +
             stereo24.substr(0, 6 * 2000 + 4)),
-       2, 24, stereo24.substr(0, 6 * 2000)},
+       2, 24, stereo24.substr(0, size_t{6} * 2000)},
       {"4 GB of data declared in a small file",
        riff(chunk("fmt ", fmtBody(1, 1000, 16)) + "data" + le(0xFFFFFFFF, 4) +
             mono16.substr(0, 1000)),
@@ -204,7 +204,7 @@ void makeMp3(const Tools& tools, const std::string& path, int channels, int rate
        fmt::format("aevalsrc=exprs='{}':s={}:d=5", exprs, rate), "-c:a", "libmp3lame", "-b:a",
        "128k", "-metadata", "title=Talk", "-id3v2_version", "3", "-write_id3v1", "1", path},
       base::ChildOutput::Capture);
-  ASSERT_FALSE(run.error) << run.error->message << run.output;
+  if (run.error) FAIL() << run.error->message << run.output;
 }
 
 // The frames mpg123 decodes, as 16-bit stereo.
@@ -233,7 +233,8 @@ TEST(Chopwave, SplitsMP3AsSixteenBitStereoAtTheStreamsRate) {
     const std::string joined = joinedFrames(dir, "p", 2);
     EXPECT_EQ(joined, decodedFrames(*tools, dir.file(name), dir.file("ref.wav")));
     EXPECT_EQ(dir.read("p/part_001.wav").substr(20, 16),
-              le(1, 2) + le(2, 2) + le(rate, 4) + le(rate * 4, 4) + le(4, 2) + le(16, 2));
+              le(1, 2) + le(2, 2) + le(rate, 4) + le(static_cast<uint64_t>(rate) * 4, 4) +
+                  le(4, 2) + le(16, 2));
   }
 }
 
@@ -283,7 +284,7 @@ TEST(Chopwave, ADamagedStretchInAnMP3BecomesSilenceOfItsLength) {
   // the encoder's padding may stay.
   const std::string frames = joinedFrames(dir, "p", 2);
   ASSERT_GE(frames.size(), whole.size());
-  EXPECT_LE(frames.size(), whole.size() + 4 * 1152);
+  EXPECT_LE(frames.size(), whole.size() + size_t{4} * 1152);
   const auto sampleAt = [](const std::string& pcm, size_t i) {
     return static_cast<int16_t>(static_cast<uint8_t>(pcm[2 * i]) | pcm[2 * i + 1] << 8);
   };
@@ -293,7 +294,7 @@ TEST(Chopwave, ADamagedStretchInAnMP3BecomesSilenceOfItsLength) {
     }
     return to;
   };
-  constexpr size_t kSamplesPerSecond = 2 * 44100;
+  constexpr size_t kSamplesPerSecond = size_t{2} * 44100;
   EXPECT_EQ(firstDifference(0, 35 * kSamplesPerSecond / 10, 0), 35 * kSamplesPerSecond / 10);
   EXPECT_EQ(firstDifference(42 * kSamplesPerSecond / 10, whole.size() / 2, 2), whole.size() / 2);
 }

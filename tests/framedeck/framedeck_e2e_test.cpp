@@ -324,7 +324,8 @@ TEST_F(FakeFfmpeg, FailuresEndWithStatusOneAndSayWhereTheFramesStay) {
         folderNames(dir.file(frameDir)),
         (std::vector<std::string>{"frame_000001.png", "frame_000002.png", "frame_000003.png"}));
     const std::string cause = c.err.substr(c.err.find(':'));
-    EXPECT_TRUE(run.err.starts_with("load " + frameDir + "/frame_000002.png" + cause)) << run.err;
+    EXPECT_TRUE(run.err.starts_with(fmt::format("load {}/frame_000002.png{}", frameDir, cause)))
+        << run.err;
     EXPECT_TRUE(run.err.ends_with("\nframes kept in " + frameDir + "\n")) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
   }

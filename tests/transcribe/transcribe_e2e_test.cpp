@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "internal/base/files.h"
+#include "internal/base/paths.h"
 #include "internal/base/process.h"
 #include "internal/chopwave/test_wav.h"
 #include "tests/support/fake_transcription_service.h"
@@ -37,7 +38,8 @@ std::string toneWav(int64_t frames) {
   return chopwave::testing::wavFile(1, 8000, 16, data);
 }
 
-constexpr int64_t kMinute = 8000 * 60;
+constexpr int64_t kSecond = 8000;
+constexpr int64_t kMinute = 60 * kSecond;
 
 // What the fake service sends for part n: two cues timed from the part's start.
 std::string partSRT(size_t n) {
@@ -270,7 +272,7 @@ TEST(TranscribeTool, NeverWritesThroughALinkAtAPartsName) {
   ASSERT_TRUE(base::makeDirs(s.tmp));
   s.dir.write("precious.txt", "mine");
   ASSERT_EQ(::symlink(s.dir.file("precious.txt").c_str(), (s.tmp + "/part_001.mp3").c_str()), 0);
-  s.dir.write("talk.wav", toneWav(2 * 8000));
+  s.dir.write("talk.wav", toneWav(2 * kSecond));
   const auto run = s.run({"-input=talk.wav"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(s.dir.read("precious.txt"), "mine");
@@ -296,8 +298,9 @@ TEST(TranscribeTool, TheDefaultTemporaryFolderIsPrivateWithAFolderPerInput) {
     inputFolders = folderNames(root);
     EXPECT_EQ(inputFolders.size(), folders);
     for (const std::string& name : inputFolders) {
-      EXPECT_EQ(modeOf(root + "/" + name) & 077, 0u);
-      EXPECT_EQ(folderNames(root + "/" + name), std::vector<std::string>{"part_001.wav"});
+      const std::string folder = base::joinPath(root, name);
+      EXPECT_EQ(modeOf(folder) & 077, 0u);
+      EXPECT_EQ(folderNames(folder), std::vector<std::string>{"part_001.wav"});
     }
   }
   ASSERT_EQ(inputFolders.size(), 2u);
