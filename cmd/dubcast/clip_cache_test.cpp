@@ -15,8 +15,8 @@
 #include "cmd/dubcast/voices.h"
 #include "internal/base/files.h"
 #include "internal/base/process.h"
-#include "tests/support/s3rver.h"
 #include "tests/support/fake_speech_service.h"
+#include "tests/support/s3rver.h"
 #include "tests/support/scratch.h"
 
 namespace dubcast {

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "internal/s3/testing/scoped_env.h"
+#include "tests/support/scoped_env.h"
 
 namespace transcribe {
 namespace {
