@@ -1,5 +1,5 @@
 # Front door: thin calls of the CMake presets and the scripts.
-.PHONY: all test demo bench fuzz clean
+.PHONY: all test demo bench fuzz windows-deps clean
 
 all:
 	cmake --preset release >/dev/null
@@ -19,6 +19,10 @@ bench: all
 fuzz:
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz
+
+# The libraries of the Windows cross-build, into build/windows-deps/prefix.
+windows-deps:
+	scripts/windows-deps
 
 clean:
 	rm -rf build
