@@ -1,5 +1,5 @@
 # Front door: thin calls of the CMake presets and the scripts.
-.PHONY: all test demo bench fuzz lint format-check format clean
+.PHONY: all test demo bench fuzz lint format-check format windows-deps clean
 
 all:
 	cmake --preset release >/dev/null
@@ -38,6 +38,10 @@ format-check:
 
 format:
 	$(CLANG_FORMAT) -i $(CXX_FILES)
+
+# The libraries of the Windows cross-build, into build/windows-deps/prefix.
+windows-deps:
+	scripts/windows-deps
 
 clean:
 	rm -rf build
