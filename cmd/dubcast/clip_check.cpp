@@ -1,10 +1,8 @@
 #include "cmd/dubcast/clip_check.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <fmt/ostream.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,31 +15,22 @@ namespace {
 constexpr int64_t kClipRate = 44100;
 
 base::Result<void> checkClipFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return base::fail(fmt::format("open {}: {}", path, base::systemErrorText(errno)));
-  auto checked = checkClip(fd, path);
-  ::close(fd);
-  return checked;
+  base::File file = TRY(base::openFile(path, base::OpenMode::Read));
+  return checkClip(file);
 }
 
 }  // namespace
 
-base::Result<void> checkClip(int fd, const std::string& path) {
-  if (::lseek(fd, 0, SEEK_SET) != 0) {
-    return base::fail(fmt::format("seek {}: {}", path, base::systemErrorText(errno)));
-  }
-  auto layout = readWavHeader(fd, path);
+base::Result<void> checkClip(base::File& file) {
+  TRY_VOID(file.seek(0));
+  auto layout = readWavHeader(file);
   if (!layout) return base::wrap("not a WAV file", layout.error());
   if (layout->channels != 1 || layout->bytesPerSample != 2 || layout->sampleRate != kClipRate) {
     return base::fail(fmt::format("a {}-channel {}-bit WAV at {} Hz, not 16-bit mono at {} Hz",
                                   layout->channels, layout->bytesPerSample * 8, layout->sampleRate,
                                   kClipRate));
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    return base::fail(fmt::format("stat {}: {}", path, base::systemErrorText(errno)));
-  }
-  const uint64_t size = static_cast<uint64_t>(std::max<off_t>(st.st_size, 0));
+  const uint64_t size = TRY(file.size());
   const uint64_t held = size - std::min(size, layout->offset);
   if (held < layout->dataSize) {
     return base::fail(
