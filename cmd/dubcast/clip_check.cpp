@@ -2,12 +2,11 @@
 
 #include <fmt/format.h>
 #include <fmt/ostream.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "cmd/dubcast/wav_file.h"
+#include "internal/base/files.h"
 
 namespace dubcast {
 namespace {
@@ -40,14 +39,13 @@ base::Result<void> checkClip(base::File& file) {
 }
 
 base::Result<bool> takeLocalClip(const std::string& path, std::ostream& out) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return false;
+  if (!base::nameExists(path)) return false;
   const auto checked = checkClipFile(path);
   if (checked) return true;
   const std::string aside = path + ".bad";
-  if (::rename(path.c_str(), aside.c_str()) != 0) {
-    return base::fail(fmt::format("failed to move aside the unusable cached clip {}: rename {}: {}",
-                                  path, aside, base::systemErrorText(errno)));
+  if (auto moved = base::renamePath(path, aside); !moved) {
+    return base::wrap(fmt::format("failed to move aside the unusable cached clip {}", path),
+                      moved.error());
   }
   fmt::print(out,
              "Warning: Cached clip {} is not usable ({}); moved it to {} and making it again\n",

@@ -27,6 +27,13 @@ bool pathExists(const std::string& path);
 enum class PathKind { None, Regular, Other };
 PathKind pathKind(const std::string& path);
 
+// Whether anything has the name, a link that leads nowhere included.
+bool nameExists(const std::string& path);
+
+// Gives the file the name to, replacing what had it.
+// Error: "rename <to>: <cause>".
+Result<void> renamePath(const std::string& from, const std::string& to);
+
 // Removes the folder when it is empty; false when it is not removed.
 bool removeEmptyFolder(const std::string& path);
 

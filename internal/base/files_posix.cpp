@@ -150,6 +150,16 @@ PathKind pathKind(const std::string& path) {
   return S_ISREG(st.st_mode) ? PathKind::Regular : PathKind::Other;
 }
 
+bool nameExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+Result<void> renamePath(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return osError("rename", to, errno);
+  return {};
+}
+
 bool removeEmptyFolder(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
 
 bool isSameFile(const std::string& a, const std::string& b) {
