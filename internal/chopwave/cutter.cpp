@@ -32,24 +32,24 @@ int64_t lastFrameOf(int64_t a, int64_t b) {
 }  // namespace
 
 int64_t nextPossibleCut(const Cutter& c) {
-  // The hard cut: curLen reaches maxTolFrames.
-  int64_t next = lastFrameOf(c.segmentStart, c.rules.maxTolFrames);
+  // The hard cut: curLen reaches maxTolSamples.
+  int64_t next = lastFrameOf(c.segmentStart, c.rules.maxTolSamples);
   if (c.lastSilence > c.segmentStart) {
-    // The pause cut: curLen reaches minFrames, and curLen reaches
-    // maxFrames or the pause's middle lies silenceFrames back.
-    const int64_t ready = std::min(lastFrameOf(c.segmentStart, c.rules.maxFrames),
-                                   lastFrameOf(c.lastSilence, c.rules.silenceFrames));
-    next = std::min(next, std::max(lastFrameOf(c.segmentStart, c.rules.minFrames), ready));
+    // The pause cut: curLen reaches minSamples, and curLen reaches
+    // maxSamples or the pause's middle lies silenceSamples back.
+    const int64_t ready = std::min(lastFrameOf(c.segmentStart, c.rules.maxSamples),
+                                   lastFrameOf(c.lastSilence, c.rules.silenceSamples));
+    next = std::min(next, std::max(lastFrameOf(c.segmentStart, c.rules.minSamples), ready));
   }
   return std::max(next, c.pos);
 }
 
 CutRules cutRules(base::Duration maxLen, base::Duration tolerance, int64_t rate) {
   return CutRules{
-      .silenceFrames = framesIn(std::chrono::milliseconds(500), rate),
-      .maxFrames = framesIn(maxLen, rate),
-      .minFrames = framesIn(saturatingSum(maxLen, tolerance, true), rate),
-      .maxTolFrames = framesIn(saturatingSum(maxLen, tolerance, false), rate),
+      .silenceSamples = framesIn(std::chrono::milliseconds(500), rate),
+      .maxSamples = framesIn(maxLen, rate),
+      .minSamples = framesIn(saturatingSum(maxLen, tolerance, true), rate),
+      .maxTolSamples = framesIn(saturatingSum(maxLen, tolerance, false), rate),
   };
 }
 

@@ -12,10 +12,10 @@
 namespace chopwave {
 
 struct CutRules {
-  int64_t silenceFrames = 0;  // the shortest quiet run that counts as a pause
-  int64_t maxFrames = 0;      // frames(maxLen)
-  int64_t minFrames = 0;      // frames(maxLen - tolerance)
-  int64_t maxTolFrames = 0;   // frames(maxLen + tolerance)
+  int64_t silenceSamples = 0;  // the shortest quiet run that counts as a pause
+  int64_t maxSamples = 0;      // frames(maxLen)
+  int64_t minSamples = 0;      // frames(maxLen - tolerance)
+  int64_t maxTolSamples = 0;   // frames(maxLen + tolerance)
 };
 
 CutRules cutRules(base::Duration maxLen, base::Duration tolerance, int64_t rate);
@@ -43,15 +43,15 @@ inline Cuts advance(Cutter& c, bool quiet) {
     c.silenceCount++;
     // A run that began at or before the last pause cut is the one that held
     // it: cutting it again would leave parts of nothing but its silence.
-    if (c.silenceCount >= c.rules.silenceFrames && c.pos - c.silenceCount >= c.pauseCut) {
+    if (c.silenceCount >= c.rules.silenceSamples && c.pos - c.silenceCount >= c.pauseCut) {
       c.lastSilence = c.pos - c.silenceCount / 2;
     }
   } else {
     c.silenceCount = 0;
   }
   const int64_t curLen = c.pos - c.segmentStart + 1;
-  if (curLen >= c.rules.minFrames && c.lastSilence > c.segmentStart &&
-      (curLen >= c.rules.maxFrames || c.pos - c.lastSilence + 1 >= c.rules.silenceFrames)) {
+  if (curLen >= c.rules.minSamples && c.lastSilence > c.segmentStart &&
+      (curLen >= c.rules.maxSamples || c.pos - c.lastSilence + 1 >= c.rules.silenceSamples)) {
     cuts.end[cuts.count++] = c.lastSilence;
     c.segmentStart = c.lastSilence;
     c.pauseCut = c.lastSilence;
@@ -59,7 +59,7 @@ inline Cuts advance(Cutter& c, bool quiet) {
   }
   c.pos++;
   // The length before a pause cut decides: both cuts can fall on one frame.
-  if (curLen >= c.rules.maxTolFrames) {
+  if (curLen >= c.rules.maxTolSamples) {
     cuts.end[cuts.count++] = c.pos;
     c.segmentStart = c.pos;
     c.lastSilence = -1;
@@ -70,7 +70,7 @@ inline Cuts advance(Cutter& c, bool quiet) {
 
 // The first frame at which advance() can end a part as long as the
 // remembered pause stays as it is, which it does until a quiet run reaches
-// silenceFrames frames. Before it, a frame changes nothing but the length
+// silenceSamples frames. Before it, a frame changes nothing but the length
 // of the current quiet run.
 int64_t nextPossibleCut(const Cutter& c);
 

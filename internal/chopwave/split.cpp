@@ -81,14 +81,14 @@ base::Result<Input> openInput(const std::string& path) {
 // the quiet run's length, keeping that length; stops at a quiet frame that
 // makes the run a pause. Returns where it stopped.
 //
-// A pause needs silenceFrames quiet frames in a row, so the frame where
+// A pause needs silenceSamples quiet frames in a row, so the frame where
 // the current run would become one is looked at first: when it is loud, no
 // frame before it can end a pause and the search goes on after it; when it
 // is quiet, the frames back to the first loud one tell where the run began.
 // In speech that leaves most frames unread.
 template <int Bytes, int Channels>
 size_t skipQuietRuns(const uint8_t* frames, size_t frameSize, size_t first, size_t limit,
-                     const QuietTest& test, int64_t& silenceCount, int64_t silenceFrames) {
+                     const QuietTest& test, int64_t& silenceCount, int64_t silenceSamples) {
   const auto quiet = [&](size_t i) {
     return isQuiet<Bytes, Channels != 1>(frames + i * frameSize, test);
   };
@@ -101,7 +101,7 @@ size_t skipQuietRuns(const uint8_t* frames, size_t frameSize, size_t first, size
   size_t p = first;
   int64_t count = silenceCount;  // the quiet run just before p
   while (p < limit) {
-    const int64_t need = silenceFrames - count;  // frames from p on that make a pause
+    const int64_t need = silenceSamples - count;  // frames from p on that make a pause
     if (need <= 1) {
       if (quiet(p)) break;
       count = 0;
@@ -145,7 +145,7 @@ base::Result<void> cutBlock(std::span<const uint8_t> block, size_t frameSize,
     const int64_t ahead = nextPossibleCut(cutter) - cutter.pos;
     const size_t limit = static_cast<size_t>(std::min<int64_t>(ahead, frames - i)) + i;
     const size_t stop = skipQuietRuns<Bytes, Channels>(
-        block.data(), frameSize, i, limit, quiet, cutter.silenceCount, cutter.rules.silenceFrames);
+        block.data(), frameSize, i, limit, quiet, cutter.silenceCount, cutter.rules.silenceSamples);
     cutter.pos += static_cast<int64_t>(stop - i);
     i = stop;
     if (i == frames) break;

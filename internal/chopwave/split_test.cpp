@@ -60,8 +60,8 @@ std::ostream& operator<<(std::ostream& out, const Range& r) {
 std::vector<Range> referenceCuts(const Frames& in, base::Duration maxLen, base::Duration tol) {
   const Shape s = in.shape;
   const auto frames = [&](base::Duration d) { return d.count() * s.rate / 1'000'000'000; };
-  const int64_t silenceFrames = frames(500ms), maxFrames = frames(maxLen),
-                minFrames = frames(maxLen - tol), maxTolFrames = frames(maxLen + tol);
+  const int64_t silenceSamples = frames(500ms), maxSamples = frames(maxLen),
+                minSamples = frames(maxLen - tol), maxTolSamples = frames(maxLen + tol);
   const auto value = [&](int64_t frame, int channel) {
     const auto* p = reinterpret_cast<const uint8_t*>(in.bytes.data()) + frame * s.frameSize() +
                     channel * s.bits / 8;
@@ -80,20 +80,20 @@ std::vector<Range> referenceCuts(const Frames& in, base::Duration maxLen, base::
       silenceCount++;
       // The quiet run that held the last pause cut gives no other.
       const bool afterPauseCut = pos - silenceCount + 1 > pauseCut;
-      if (silenceCount >= silenceFrames && afterPauseCut) lastSilence = pos - silenceCount / 2;
+      if (silenceCount >= silenceSamples && afterPauseCut) lastSilence = pos - silenceCount / 2;
     } else {
       silenceCount = 0;
     }
     const int64_t curLen = pos - segmentStart + 1;
-    if (curLen >= minFrames && lastSilence > segmentStart &&
-        (curLen >= maxFrames || pos - lastSilence + 1 >= silenceFrames)) {
+    if (curLen >= minSamples && lastSilence > segmentStart &&
+        (curLen >= maxSamples || pos - lastSilence + 1 >= silenceSamples)) {
       cuts.push_back({segmentStart, lastSilence});
       segmentStart = lastSilence;
       pauseCut = lastSilence;
       lastSilence = -1;
     }
     pos++;
-    if (curLen >= maxTolFrames) {
+    if (curLen >= maxTolSamples) {
       cuts.push_back({segmentStart, pos});
       segmentStart = pos;
       lastSilence = -1;
