@@ -9,13 +9,12 @@
 #include <random>
 #include <vector>
 
+#include "internal/wav/wav.h"
+
 namespace {
 
 constexpr int kRate = 44100;
 
-void putLE(std::FILE* out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; i++) std::fputc(static_cast<int>(value >> (8 * i) & 0xFF), out);
-}
 
 }  // namespace
 
@@ -30,19 +29,8 @@ int main(int argc, char** argv) {
     std::perror(argv[2]);
     return 1;
   }
-  const auto dataBytes = static_cast<uint32_t>(frames * 4);
-  std::fputs("RIFF", out);
-  putLE(out, 36 + dataBytes, 4);
-  std::fputs("WAVEfmt ", out);
-  putLE(out, 16, 4);
-  putLE(out, 1, 2);
-  putLE(out, 2, 2);
-  putLE(out, kRate, 4);
-  putLE(out, kRate * 4, 4);
-  putLE(out, 4, 2);
-  putLE(out, 16, 2);
-  std::fputs("data", out);
-  putLE(out, dataBytes, 4);
+  const auto header = wav::header(2, kRate, 16, static_cast<uint64_t>(frames * 4));
+  std::fwrite(header.data(), 1, header.size(), out);
 
   std::mt19937 random(2024);
   std::uniform_real_distribution<double> unit(0, 1);

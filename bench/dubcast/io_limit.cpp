@@ -1,15 +1,23 @@
 // The I/O limit of a render, in one process: reads every file named on
 // standard input once, in order, and writes <bytes> bytes to <output>, both
 // through one reused 1 MiB buffer. Usage: dubcast_io_limit <output> <bytes>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include "internal/base/file.h"
+
+namespace {
+
+int fail(const base::Error& error) {
+  std::fprintf(stderr, "%s\n", error.message.c_str());
+  return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -19,27 +27,20 @@ int main(int argc, char** argv) {
   std::vector<char> buffer(1 << 20);
   std::string path;
   while (std::getline(std::cin, path)) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) {
-      std::perror(path.c_str());
-      return 1;
+    auto in = base::openFile(path, base::OpenMode::Read);
+    if (!in) return fail(in.error());
+    for (;;) {
+      const auto got = in->read(buffer.data(), buffer.size());
+      if (!got) return fail(got.error());
+      if (*got < buffer.size()) break;
     }
-    while (::read(fd, buffer.data(), buffer.size()) > 0) {
-    }
-    ::close(fd);
   }
-  const int out = ::open(argv[1], O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (out < 0) {
-    std::perror(argv[1]);
-    return 1;
-  }
+  auto out = base::openFile(argv[1], base::OpenMode::Truncate, 0644);
+  if (!out) return fail(out.error());
   for (long long left = std::atoll(argv[2]); left > 0;) {
     const auto n = static_cast<size_t>(std::min<long long>(left, buffer.size()));
-    if (::write(out, buffer.data(), n) != static_cast<ssize_t>(n)) {
-      std::perror(argv[1]);
-      return 1;
-    }
+    if (auto written = out->write({buffer.data(), n}); !written) return fail(written.error());
     left -= static_cast<long long>(n);
   }
-  return ::close(out) == 0 ? 0 : 1;
+  return out->close() ? 0 : 1;
 }

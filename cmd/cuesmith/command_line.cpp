@@ -14,7 +14,7 @@ base::Result<void> writeVTT(std::string_view transcript, const std::string& outp
   base::PendingFile file = TRY(base::createOutputFile(output));
   base::Result<void> written;
   convertToVTT(transcript, [&](std::string_view piece) {
-    if (written) written = base::writeAll(file.fd, piece, output);
+    if (written) written = file.file.write(piece);
   });
   TRY_VOID(written);
   return file.commit();

@@ -2,16 +2,15 @@
 
 #include <fmt/format.h>
 
-#include "cmd/dubcast/environment.h"
 #include "internal/base/files.h"
+#include "internal/base/folders.h"
 #include "internal/base/paths.h"
 #include "internal/base/private_dir.h"
 
 namespace dubcast {
 
 std::string defaultTempDir() {
-  const std::string tmp = environmentValue("TMPDIR");
-  return base::joinPath(tmp.empty() ? "/tmp" : tmp, "dubcast-audio");
+  return base::joinPath(base::tempFolder(), "dubcast-audio");
 }
 
 base::Result<void> prepareCacheFolder(const std::string& dir) {

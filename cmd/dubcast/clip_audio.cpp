@@ -90,8 +90,8 @@ base::Result<void> savePCMClip(std::string_view raw, int sampleRate, const std::
   return saveSamples(samples, sampleRate, path, k);
 }
 
-base::Result<void> saveMP3Clip(int fd, const std::string& path, size_t k) {
-  auto decoded = decodeMP3(fd);
+base::Result<void> saveMP3Clip(base::File& file, const std::string& path, size_t k) {
+  auto decoded = decodeMP3(file);
   if (!decoded) {
     return base::wrap(fmt::format("failed to decode MP3 audio for segment {}", k), decoded.error());
   }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "internal/base/error.h"
+#include "internal/base/file.h"
 
 namespace dubcast {
 
@@ -24,6 +25,6 @@ base::Result<void> savePCMClip(std::string_view raw, int sampleRate, const std::
 
 // The MP3 audio in the open file fd, its channels mixed. Errors: "failed to
 // decode MP3 audio for segment %d: %v", then as savePCMClip.
-base::Result<void> saveMP3Clip(int fd, const std::string& path, size_t k);
+base::Result<void> saveMP3Clip(base::File& file, const std::string& path, size_t k);
 
 }  // namespace dubcast

@@ -1,9 +1,7 @@
 #include "cmd/dubcast/clip_cache.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <fmt/ostream.h>
-#include <unistd.h>
 
 #include <cmath>
 
@@ -121,10 +119,10 @@ base::Result<void> downloadFromS3(const std::string& bucket, const std::string& 
   if (!session) return base::wrap("failed to create AWS session", session.error());
   auto file = base::createPendingFile(destPath, 0666);
   if (!file) return base::wrap("failed to create file", file.error());
-  if (auto got = s3::getObject(*session, bucket, key, file->fd); !got) {
+  if (auto got = s3::getObject(*session, bucket, key, file->file); !got) {
     return base::wrap("failed to download file", got.error());
   }
-  if (auto clip = checkClip(file->fd, destPath); !clip) {
+  if (auto clip = checkClip(file->file); !clip) {
     return base::wrap(fmt::format("s3://{}/{} is not a usable clip", bucket, key), clip.error());
   }
   if (auto committed = file->commit(); !committed) {
@@ -137,13 +135,9 @@ base::Result<void> uploadToS3(const std::string& bucket, const std::string& key,
                               const std::string& filePath) {
   const auto session = s3::newSession();
   if (!session) return base::wrap("failed to create AWS session", session.error());
-  const int fd = ::open(filePath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    return base::fail("failed to open file: open " + filePath + ": " +
-                      base::systemErrorText(errno));
-  }
-  auto put = s3::putObject(*session, bucket, key, fd);
-  ::close(fd);
+  auto file = base::openFile(filePath, base::OpenMode::Read);
+  if (!file) return base::wrap("failed to open file", file.error());
+  auto put = s3::putObject(*session, bucket, key, *file);
   if (!put) return base::wrap("failed to upload file", put.error());
   return {};
 }

@@ -1,15 +1,12 @@
 #include "cmd/dubcast/clip_check.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <fmt/ostream.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "cmd/dubcast/wav_file.h"
+#include "internal/base/files.h"
 
 namespace dubcast {
 namespace {
@@ -17,31 +14,22 @@ namespace {
 constexpr int64_t kClipRate = 44100;
 
 base::Result<void> checkClipFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return base::fail(fmt::format("open {}: {}", path, base::systemErrorText(errno)));
-  auto checked = checkClip(fd, path);
-  ::close(fd);
-  return checked;
+  base::File file = TRY(base::openFile(path, base::OpenMode::Read));
+  return checkClip(file);
 }
 
 }  // namespace
 
-base::Result<void> checkClip(int fd, const std::string& path) {
-  if (::lseek(fd, 0, SEEK_SET) != 0) {
-    return base::fail(fmt::format("seek {}: {}", path, base::systemErrorText(errno)));
-  }
-  auto layout = readWavHeader(fd, path);
+base::Result<void> checkClip(base::File& file) {
+  TRY_VOID(file.seek(0));
+  auto layout = readWavHeader(file);
   if (!layout) return base::wrap("not a WAV file", layout.error());
   if (layout->channels != 1 || layout->bytesPerSample != 2 || layout->sampleRate != kClipRate) {
     return base::fail(fmt::format("a {}-channel {}-bit WAV at {} Hz, not 16-bit mono at {} Hz",
                                   layout->channels, layout->bytesPerSample * 8, layout->sampleRate,
                                   kClipRate));
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    return base::fail(fmt::format("stat {}: {}", path, base::systemErrorText(errno)));
-  }
-  const uint64_t size = static_cast<uint64_t>(std::max<off_t>(st.st_size, 0));
+  const uint64_t size = TRY(file.size());
   const uint64_t held = size - std::min(size, layout->offset);
   if (held < layout->dataSize) {
     return base::fail(
@@ -51,14 +39,13 @@ base::Result<void> checkClip(int fd, const std::string& path) {
 }
 
 base::Result<bool> takeLocalClip(const std::string& path, std::ostream& out) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return false;
+  if (!base::nameExists(path)) return false;
   const auto checked = checkClipFile(path);
   if (checked) return true;
   const std::string aside = path + ".bad";
-  if (::rename(path.c_str(), aside.c_str()) != 0) {
-    return base::fail(fmt::format("failed to move aside the unusable cached clip {}: rename {}: {}",
-                                  path, aside, base::systemErrorText(errno)));
+  if (auto moved = base::renamePath(path, aside); !moved) {
+    return base::wrap(fmt::format("failed to move aside the unusable cached clip {}", path),
+                      moved.error());
   }
   fmt::print(out,
              "Warning: Cached clip {} is not usable ({}); moved it to {} and making it again\n",

@@ -8,14 +8,15 @@
 #include <string>
 
 #include "internal/base/error.h"
+#include "internal/base/file.h"
 
 namespace dubcast {
 
-// Whether the open file fd (read from its start; its offset moves) is a
+// Whether the open file (read from its start; its offset moves) is a
 // clip. The error says what it is instead ("not a WAV file: PCM chunk not
 // found", "a 2-channel 8-bit WAV at 48000 Hz, not 16-bit mono at 44100 Hz",
 // "its samples are cut short: 10 of 88200 bytes").
-base::Result<void> checkClip(int fd, const std::string& path);
+base::Result<void> checkClip(base::File& file);
 
 // True when path holds a clip. Anything else found there is moved aside to
 // path + ".bad" with a warning on out, so that it is made again; the error

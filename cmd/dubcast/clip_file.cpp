@@ -1,10 +1,6 @@
 #include "cmd/dubcast/clip_file.h"
 
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -16,24 +12,17 @@ namespace {
 constexpr uint64_t kMinimumQuietRun = 100;
 constexpr size_t kScanSamples = 8192;
 
-// A clip opened and positioned at its first sample; closed on every way out.
+// A clip opened and positioned at its first sample.
 struct OpenClip {
-  int fd = -1;
+  base::File file;
   WavData data;
-
-  OpenClip() = default;
-  OpenClip(const OpenClip&) = delete;
-  OpenClip& operator=(const OpenClip&) = delete;
-  ~OpenClip() {
-    if (fd >= 0) ::close(fd);
-  }
 };
 
 base::Result<void> openClip(const std::string& path, OpenClip& clip) {
-  auto fd = openWav(path);
-  if (!fd) return base::wrap(fmt::format("failed to open audio file {}", path), fd.error());
-  clip.fd = *fd;
-  auto data = readWavHeader(clip.fd, path);
+  auto file = openWav(path);
+  if (!file) return base::wrap(fmt::format("failed to open audio file {}", path), file.error());
+  clip.file = std::move(*file);
+  auto data = readWavHeader(clip.file);
   if (!data) return base::wrap(fmt::format("failed to decode WAV file {}", path), data.error());
   clip.data = *data;
   return {};
@@ -45,18 +34,13 @@ std::unexpected<base::Error> changedWhileMixing(const std::string& path) {
 
 // The end of the last loud sample of a 16-bit clip, scanning back from its
 // end so that only the trailing quiet stretch and one block are read.
-base::Result<uint64_t> loudEnd16(const OpenClip& clip, const std::string& path) {
+base::Result<uint64_t> loudEnd16(OpenClip& clip, const std::string& path) {
   int16_t block[kScanSamples];
   uint64_t end = clip.data.samples;
   while (end > 0) {
     const uint64_t first = end - std::min<uint64_t>(end, kScanSamples);
     const auto count = static_cast<size_t>(end - first);
-    const auto at = static_cast<off_t>(clip.data.offset + first * 2);
-    if (::lseek(clip.fd, at, SEEK_SET) < 0) {
-      return base::fail(fmt::format("seek {}: {}", path, base::systemErrorText(errno)));
-    }
-    const size_t got =
-        TRY(readBytes(clip.fd, reinterpret_cast<unsigned char*>(block), count * 2, path));
+    const size_t got = TRY(clip.file.readAt(block, count * 2, clip.data.offset + first * 2));
     if (got < count * 2) return changedWhileMixing(path);
     for (size_t i = count; i > 0; i--) {
       if (!isQuietSample16(block[i - 1])) return first + i;
@@ -94,7 +78,7 @@ base::Result<void> appendClip(WavWriter& writer, const std::string& path, int64_
     TRY_VOID(openClip(path, clip));
     if (clip.data.bytesPerSample == 2 && divisor == 1.0) {
       if (clip.data.samples < wanted) return changedWhileMixing(path);
-      if (TRY(appendScaledSamples16(writer, clip.fd, wanted, path)) != wanted) {
+      if (TRY(appendScaledSamples16(writer, clip.file, wanted)) != wanted) {
         return changedWhileMixing(path);
       }
       return {};

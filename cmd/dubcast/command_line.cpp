@@ -3,6 +3,7 @@
 #include "cmd/dubcast/cache_folder.h"
 #include "cmd/dubcast/environment.h"
 #include "cmd/dubcast/run.h"
+#include "internal/base/folders.h"
 #include "internal/base/long_flags.h"
 #include "internal/base/paths.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 // The key file is a dot-file named after the service's domain, in the home
 // folder, or in the current folder when there is no home folder.
-std::string defaultKeyFile() { return base::joinPath(environmentValue("HOME"), ".elevenlabs.io"); }
+std::string defaultKeyFile() { return base::joinPath(base::homeFolder(), ".elevenlabs.io"); }
 
 std::string defaultVoice() {
   const std::string voice = environmentValue("DUBCAST_DEFAULT_VOICE");

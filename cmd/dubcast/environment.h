@@ -1,14 +1,12 @@
 #pragma once
 
-#include <cstdlib>
 #include <string>
+
+#include "internal/base/environment.h"
 
 namespace dubcast {
 
 // The value of an environment variable; empty when it is not set.
-inline std::string environmentValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
+inline std::string environmentValue(const char* name) { return base::environmentValue(name); }
 
 }  // namespace dubcast

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "cmd/dubcast/fresh_process.h"
 #include "cmd/dubcast/resample.h"
+#include "internal/base/fresh_process.h"
 #include "internal/base/text.h"
 
 namespace dubcast {
@@ -53,7 +53,7 @@ base::Result<std::string> espeakSpeech(std::string_view voice, const std::string
   // The engine carries state from one text into the next (and cannot be
   // started again), so every clip is spoken by a copy of the engine as it
   // was started: the same text, voice and speed always give the same clip.
-  const std::string spoken = TRY(runInFreshProcess([&]() -> base::Result<std::string> {
+  const std::string spoken = TRY(base::runInFreshProcess([&]() -> base::Result<std::string> {
     if (name.empty() || espeak_SetVoiceByName(name.c_str()) != EE_OK) {
       return base::fail("unknown espeak voice " + base::quote(name));
     }

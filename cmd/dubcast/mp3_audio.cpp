@@ -1,7 +1,7 @@
 #include "cmd/dubcast/mp3_audio.h"
+#include "internal/chopwave/mp3_reader.h"
 
 #include <mpg123.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -25,7 +25,7 @@ base::Result<void> check(mpg123_handle* handle, int status) {
 
 }  // namespace
 
-base::Result<DecodedAudio> decodeMP3(int fd) {
+base::Result<DecodedAudio> decodeMP3(base::File& file) {
   static const int initialised = mpg123_init();  // a no-op in current versions
   if (initialised != MPG123_OK) {
     return base::fail(std::string("mp3: ") + mpg123_plain_strerror(initialised));
@@ -44,9 +44,8 @@ base::Result<DecodedAudio> decodeMP3(int fd) {
   for (size_t i = 0; i < rateCount; i++) {
     TRY_VOID(check(handle, mpg123_format(handle, rates[i], MPG123_MONO, MPG123_ENC_SIGNED_16)));
   }
-  if (::lseek(fd, 0, SEEK_SET) != 0)
-    return base::fail("mp3: seek: " + base::systemErrorText(errno));
-  TRY_VOID(check(handle, mpg123_open_fd(handle, fd)));
+  if (auto r = file.seek(0); !r) return base::wrap("mp3", r.error());
+  TRY_VOID(check(handle, chopwave::openMp3Stream(handle, file)));
 
   DecodedAudio audio;
   std::vector<short> block(16384);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "internal/base/error.h"
+#include "internal/base/file.h"
 
 namespace dubcast {
 
@@ -14,9 +15,9 @@ struct DecodedAudio {
   int SampleRate = 0;
 };
 
-// Decodes the whole open file fd (read from its start; it stays the
+// Decodes the whole open file (read from its start; it stays the
 // caller's). Fails with "mp3: " and the reason when no frame is found, the
 // decoder fails, the rate changes midway, or the audio would exceed one hour.
-base::Result<DecodedAudio> decodeMP3(int fd);
+base::Result<DecodedAudio> decodeMP3(base::File& file);
 
 }  // namespace dubcast

@@ -33,9 +33,9 @@ base::Result<void> saveToWAV(const PCMAudio& pcm, const std::string& outputPath)
 }
 
 base::Result<void> loadPCMAudioInto(const std::string& filePath, PCMAudio& pcm) {
-  const auto fd = openWav(filePath);
-  if (!fd) return base::wrap(fmt::format("failed to open audio file {}", filePath), fd.error());
-  const auto rate = readWavSamples(*fd, filePath, pcm.Data);
+  auto file = openWav(filePath);
+  if (!file) return base::wrap(fmt::format("failed to open audio file {}", filePath), file.error());
+  const auto rate = readWavSamples(*file, pcm.Data);
   if (!rate) return base::wrap(fmt::format("failed to decode WAV file {}", filePath), rate.error());
   pcm.SampleRate = *rate;
   return {};

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 #include <fmt/ostream.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -60,8 +59,7 @@ base::Result<void> checkBeforeSynthesis(const Config& config, base::Duration tot
                                         const std::string& path) {
   const base::Duration padding = config.AutoPad ? kPaddingMargin : config.Padding;
   TRY_VOID(outputSamples(totalDuration, padding, kSampleRate));
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return {};
+  if (base::pathKind(path) == base::PathKind::Other) return {};
   if (auto creatable = base::createPendingFile(path, 0666); !creatable) {
     return base::wrap("failed to save output file", creatable.error());
   }

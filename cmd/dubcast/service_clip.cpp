@@ -22,10 +22,10 @@ base::Result<void> synthesiseClip(const std::string& apiKey, const std::string& 
   // Never renamed into place: removed when this returns.
   auto answer = base::createPendingFile(path, 0600);
   if (!answer) return saveFailed(answer.error());
-  const auto size = textToSpeech(apiKey, voiceID, req, answer->fd, maxAnswerBytes(*format));
+  const auto size = textToSpeech(apiKey, voiceID, req, answer->file, maxAnswerBytes(*format));
   if (!size) return generateFailed(size.error());
 
-  if (format->MP3) return saveMP3Clip(answer->fd, path, k);
+  if (format->MP3) return saveMP3Clip(answer->file, path, k);
   if (*size == 0) {
     return base::fail(fmt::format(
         "failed to convert raw PCM to PCMAudio for segment {}: raw PCM data is empty", k));

@@ -6,6 +6,7 @@
 
 #include "cmd/dubcast/clip_file.h"
 #include "cmd/dubcast/wav_file.h"
+#include "internal/base/checked_math.h"
 
 namespace dubcast {
 
@@ -81,10 +82,9 @@ base::Result<int64_t> outputSamples(base::Duration totalDuration, base::Duration
   };
   const auto tooLong = "the output would be longer than a WAV file can hold (4 GiB)";
   const auto negative = "the output length would be negative";
-  base::Duration::rep total = 0;
-  if (__builtin_add_overflow(totalDuration.count(), padding.count(), &total)) {
-    return refuse(padding.count() < 0 ? negative : tooLong);
-  }
+  const auto sum = base::checkedAdd(totalDuration.count(), padding.count());
+  if (!sum) return refuse(padding.count() < 0 ? negative : tooLong);
+  const base::Duration::rep total = *sum;
   if (total < 0) return refuse(negative);
   if (seconds(base::Duration(total)) * static_cast<double>(sampleRate) >
       static_cast<double>(kMaxWavSamples)) {

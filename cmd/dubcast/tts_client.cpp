@@ -1,6 +1,5 @@
 #include "cmd/dubcast/tts_client.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "internal/base/environment.h"
 #include "internal/base/http.h"
 #include "internal/base/redact.h"
 #include "internal/base/text.h"
@@ -109,17 +109,17 @@ bool isTextual(std::string_view contentType) {
          type == "application/xml" || type.ends_with("+xml");
 }
 
-// The start of what was written to fd, as a body for a message.
-std::string writtenBody(int fd, std::uint64_t size) {
+// The start of what was written to the file, as a body for a message.
+std::string writtenBody(base::File& file, std::uint64_t size) {
   base::HttpResponse written{.bodySize = size};
   written.body.resize(static_cast<size_t>(std::min<std::uint64_t>(size, base::kMaxErrorBodyKept)));
-  const ssize_t n = ::pread(fd, written.body.data(), written.body.size(), 0);
-  written.body.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  const auto got = file.readAt(written.body.data(), written.body.size(), 0);
+  written.body.resize(got ? *got : 0);
   return base::shownBody(written);
 }
 
 base::Result<std::uint64_t> speak(const std::string& apiKey, const std::string& voiceID,
-                                  const TTSRequest& req, int audioFd, std::uint64_t maxAudioBytes,
+                                  const TTSRequest& req, base::File& audio, std::uint64_t maxAudioBytes,
                                   const TTSService& service) {
   const std::string url = service.BaseURL + "/v1/text-to-speech/" + escapeURLPart(voiceID) +
                           "?output_format=" + escapeURLPart(req.OutputFormat);
@@ -132,7 +132,7 @@ base::Result<std::uint64_t> speak(const std::string& apiKey, const std::string& 
                                         {"Content-Type", "application/json"},
                                         {"Accept", "audio/pcm"}},
                             .body = std::move(*body),
-                            .responseFd = audioFd,
+                            .responseFile = &audio,
                             .maxBodySize = maxAudioBytes,
                             .timeLimit = service.TimeLimit,
                             .keepPartialResponse = true};
@@ -150,13 +150,13 @@ base::Result<std::uint64_t> speak(const std::string& apiKey, const std::string& 
     const bool written = response->status / 100 == 2;
     return base::fail(
         "non-200 response: " + std::to_string(response->status) + " - " +
-        (written ? writtenBody(audioFd, response->bodySize) : base::shownBody(*response)));
+        (written ? writtenBody(audio, response->bodySize) : base::shownBody(*response)));
   }
   if (response->bodyError) return base::wrap("failed to read response body", *response->bodyError);
   const std::string_view contentType = base::findHeader(*response, "Content-Type").value_or("");
   if (isTextual(contentType)) {
     return base::fail("non-audio response: " + std::string(contentType) + " - " +
-                      writtenBody(audioFd, response->bodySize));
+                      writtenBody(audio, response->bodySize));
   }
   return response->bodySize;
 }
@@ -183,14 +183,14 @@ base::Result<std::string> marshalTTSRequest(const TTSRequest& req) {
 }
 
 TTSService defaultTTSService() {
-  const char* base = std::getenv("ELEVENLABS_BASE_URL");
-  return {base && *base ? base : kPublicBaseURL, kTimeLimit};
+  const std::string url = base::environmentValue("ELEVENLABS_BASE_URL");
+  return {url.empty() ? kPublicBaseURL : url, kTimeLimit};
 }
 
 base::Result<std::uint64_t> textToSpeech(const std::string& apiKey, const std::string& voiceID,
-                                         const TTSRequest& req, int audioFd,
+                                         const TTSRequest& req, base::File& audio,
                                          std::uint64_t maxAudioBytes, const TTSService& service) {
-  auto written = speak(apiKey, voiceID, req, audioFd, maxAudioBytes, service);
+  auto written = speak(apiKey, voiceID, req, audio, maxAudioBytes, service);
   // A service that echoes the request cannot make the key appear in a message.
   if (!written)
     return base::fail(base::redactSecrets(std::move(written.error().message), {apiKey}));

@@ -7,6 +7,7 @@
 
 #include "internal/base/duration.h"
 #include "internal/base/error.h"
+#include "internal/base/file.h"
 
 namespace dubcast {
 
@@ -39,7 +40,7 @@ struct TTSService {
 // whole exchange.
 TTSService defaultTTSService();
 
-// Writes the body of a 200 answer, unchanged, to audioFd (an empty file open
+// Writes the body of a 200 answer, unchanged, to audio (an empty file open
 // for reading and writing) as it arrives, and returns its size. Errors: "failed to marshal
 // request: %v", "failed to create HTTP request: %v", "failed to make HTTP
 // request: %v", "failed to read response body: %v" (also for an answer
@@ -48,7 +49,7 @@ TTSService defaultTTSService();
 // Content-Type says text, HTML, JSON or XML, and the start of its body). The
 // API key never appears in an error.
 base::Result<std::uint64_t> textToSpeech(const std::string& apiKey, const std::string& voiceID,
-                                         const TTSRequest& req, int audioFd,
+                                         const TTSRequest& req, base::File& audio,
                                          std::uint64_t maxAudioBytes,
                                          const TTSService& service = defaultTTSService());
 

@@ -2,11 +2,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 
 #include "tests/support/fake_speech_service.h"
+#include "tests/support/scratch.h"
 
 namespace dubcast {
 namespace {
@@ -21,13 +21,14 @@ using ::testing::StartsWith;
 base::Result<std::string> speak(const std::string& apiKey, const std::string& voiceID,
                                 const TTSRequest& req, const TTSService& service,
                                 std::uint64_t maxAudioBytes = 1 << 20) {
-  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::tmpfile(), &std::fclose);
-  const int fd = ::fileno(file.get());
-  const auto size = textToSpeech(apiKey, voiceID, req, fd, maxAudioBytes, service);
+  const kit::testing::ScratchDir dir;
+  auto file = base::openFile(dir.file("audio"), base::OpenMode::Truncate);
+  if (!file) return std::unexpected(file.error());
+  const auto size = textToSpeech(apiKey, voiceID, req, *file, maxAudioBytes, service);
   if (!size) return std::unexpected(size.error());
   std::string audio(*size, '\0');
-  EXPECT_EQ(::pread(fd, audio.data(), audio.size(), 0), static_cast<ssize_t>(audio.size()));
-  EXPECT_EQ(::lseek(fd, 0, SEEK_END), static_cast<off_t>(*size));
+  EXPECT_EQ(file->readAt(audio.data(), audio.size(), 0), audio.size());
+  EXPECT_EQ(file->size(), *size);
   return audio;
 }
 

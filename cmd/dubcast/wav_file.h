@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "internal/base/error.h"
+#include "internal/base/file.h"
 #include "internal/base/files.h"
+#include "internal/wav/wav.h"
 
 namespace dubcast {
 
 // Opens a file for readWavSamples. Error: "open <path>: <reason>".
-base::Result<int> openWav(const std::string& path);
+base::Result<base::File> openWav(const std::string& path);
 
 // Where a WAV file's samples lie and how they are stored.
 struct WavData {
@@ -27,21 +29,17 @@ struct WavData {
   uint64_t samples = 0;
 };
 
-// Reads the chunks before the samples, leaving fd at the first sample.
+// Reads the chunks before the samples, leaving file at the first sample.
 // Errors: "read <path>: <reason>", "PCM chunk not found" (no RIFF/WAVE data
 // chunk after a format chunk), or an unsupported format.
-base::Result<WavData> readWavHeader(int fd, const std::string& path);
+base::Result<WavData> readWavHeader(base::File& file);
 
-// Reads up to size bytes from fd; fewer only at the end of the file.
-// Error: "read <path>: <reason>".
-base::Result<size_t> readBytes(int fd, unsigned char* buf, size_t size, const std::string& path);
-
-// Replaces samples by every sample of the data chunk of the open file fd
+// Replaces samples by every sample of the data chunk of the open file
 // (channels interleaved as stored) times 2^-15, whatever the bit depth, and
-// returns the stated sample rate; fd is closed. The caller's buffer is
-// reused, so a loop over many files allocates only for a longer file.
+// returns the stated sample rate. The caller's buffer is reused, so a loop
+// over many files allocates only for a longer file.
 // Errors: those of readWavHeader.
-base::Result<int64_t> readWavSamples(int fd, const std::string& path, std::vector<double>& samples);
+base::Result<int64_t> readWavSamples(base::File& file, std::vector<double>& samples);
 
 // A 16-bit mono WAV file being written: the header states sampleCount up
 // front, then exactly that many samples are appended.
@@ -52,7 +50,7 @@ struct WavWriter {
 };
 
 // Largest sample count whose data size a WAV header can state.
-constexpr uint64_t kMaxWavSamples = (uint64_t{0xFFFFFFFF} - 36) / 2;
+constexpr uint64_t kMaxWavSamples = (wav::kUnknownSize - 36) / 2;
 
 enum class WavTarget {
   InPlace,           // path itself, created or truncated
@@ -70,12 +68,11 @@ base::Result<void> appendSamples(WavWriter& writer, std::span<const double> samp
                                  double divisor = 1.0);
 base::Result<void> appendSilence(WavWriter& writer, uint64_t count);
 
-// Appends up to count samples read from fd's position in a 16-bit file,
+// Appends up to count samples read from the file's position in a 16-bit file,
 // each value v stored as trunc(v * 32767 / 32768), which is what
 // appendSamples stores for v * 2^-15. Returns how many there were: fewer
 // than count only when the file ends sooner.
-base::Result<uint64_t> appendScaledSamples16(WavWriter& writer, int fd, uint64_t count,
-                                             const std::string& path);
+base::Result<uint64_t> appendScaledSamples16(WavWriter& writer, base::File& file, uint64_t count);
 
 // Writes what is buffered, closes the file and puts it in place.
 base::Result<void> finishWav(WavWriter& writer);

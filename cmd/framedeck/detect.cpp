@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "cmd/framedeck/similarity.h"
+#include "internal/base/checked_math.h"
 
 namespace framedeck {
 namespace {
@@ -86,9 +87,7 @@ struct detectionPass {
 };
 
 int64_t saturatingProduct(int64_t a, int64_t b) {
-  int64_t product = 0;
-  if (__builtin_mul_overflow(a, b, &product)) return std::numeric_limits<int64_t>::max();
-  return product;
+  return base::checkedMul(a, b).value_or(std::numeric_limits<int64_t>::max());
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 #include "cmd/framedeck/frames.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <tuple>
 
+#include "internal/base/dir_listing.h"
 #include "internal/base/paths.h"
 
 namespace framedeck {
@@ -47,17 +46,8 @@ bool frameNameLess(std::string_view a, std::string_view b) {
 
 base::Result<std::vector<std::string>> listFrames(const std::string& dir) {
   const std::string listed = dir.empty() ? "." : dir;
-  DIR* handle = ::opendir(listed.c_str());
-  if (handle == nullptr) return base::fail("open " + listed + ": " + base::systemErrorText(errno));
-  std::vector<std::string> names;
-  errno = 0;
-  while (const dirent* entry = ::readdir(handle)) {
-    if (isFrameName(entry->d_name)) names.emplace_back(entry->d_name);
-  }
-  const int readError = errno;
-  ::closedir(handle);
-  if (readError != 0)
-    return base::fail("readdir " + listed + ": " + base::systemErrorText(readError));
+  std::vector<std::string> names = TRY(base::listDir(listed));
+  std::erase_if(names, [](const std::string& name) { return !isFrameName(name); });
 
   std::sort(names.begin(), names.end(), frameNameLess);
   for (std::string& name : names) name = base::joinPath(dir, name);

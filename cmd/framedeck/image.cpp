@@ -1,14 +1,12 @@
 #include "cmd/framedeck/image.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "cmd/framedeck/decoders.h"
+#include "internal/base/file.h"
 
 namespace framedeck {
 namespace {
@@ -21,24 +19,17 @@ bool startsWith(std::span<const uint8_t> data, std::span<const uint8_t> prefix) 
 }
 
 base::Result<void> readInto(const std::string& path, std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return base::fail("open " + path + ": " + base::systemErrorText(errno));
-  struct stat st {};
+  base::File file = TRY(base::openFile(path, base::OpenMode::Read));
   size_t size = 0;
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.resize(static_cast<size_t>(st.st_size));
+  if (const auto stated = file.size(); stated && *stated > 0) {
+    bytes.resize(static_cast<size_t>(*stated));
+  }
   for (;;) {
     if (size == bytes.size()) bytes.resize(std::max<size_t>(4096, bytes.size() * 2));
-    const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      return base::fail("read " + path + ": " + base::systemErrorText(e));
-    }
-    if (n == 0) break;
-    size += static_cast<size_t>(n);
+    const size_t n = TRY(file.read(bytes.data() + size, bytes.size() - size));
+    size += n;
+    if (size < bytes.size()) break;  // read stops short only at the end
   }
-  ::close(fd);
   bytes.resize(size);
   return {};
 }

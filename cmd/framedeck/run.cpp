@@ -1,14 +1,13 @@
 #include "cmd/framedeck/run.h"
 
-#include <unistd.h>
 
-#include <cerrno>
 #include <ostream>
 
 #include "cmd/framedeck/extract.h"
 #include "cmd/framedeck/frames.h"
 #include "cmd/framedeck/slides.h"
 #include "internal/base/error.h"
+#include "internal/base/files.h"
 
 namespace framedeck {
 namespace {
@@ -64,7 +63,7 @@ int run(const std::string& input, const std::string& outDir, const DetectionOpti
   const int status = makeSlides(input, *frameDir, outDir, options, out, err);
   // Removed when empty, after a success or a failure before any frame;
   // frames that a failure leaves stay there for a look.
-  if (::rmdir(frameDir->c_str()) != 0 && status != 0) {
+  if (!base::removeEmptyFolder(*frameDir) && status != 0) {
     err << "frames kept in " << *frameDir << '\n';
   }
   return status;

@@ -1,10 +1,6 @@
 #include "cmd/transcribe/mp3_convert.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
+#include "internal/base/file.h"
 #include "internal/base/process.h"
 
 namespace transcribe {
@@ -20,12 +16,8 @@ std::string asFileArgument(const std::string& path) {
 // there without following it: a link planted at the name is replaced, never
 // written through.
 base::Result<void> createFresh(const std::string& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-    return base::fail("remove " + path + ": " + base::systemErrorText(errno));
-  }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return base::fail("open " + path + ": " + base::systemErrorText(errno));
-  ::close(fd);
+  TRY_VOID(base::removeFile(path));
+  TRY_VOID(base::openFile(path, base::OpenMode::CreateExclusive));
   return {};
 }
 

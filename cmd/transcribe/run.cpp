@@ -1,8 +1,6 @@
 #include "cmd/transcribe/run.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -10,6 +8,7 @@
 #include <ostream>
 
 #include "cmd/transcribe/api_key.h"
+#include "internal/base/file.h"
 #include "cmd/transcribe/mp3_convert.h"
 #include "cmd/transcribe/srt.h"
 #include "cmd/transcribe/temp_folder.h"
@@ -73,18 +72,19 @@ int transcribeAll(const Options& o, std::ostream& err) {
       err << "convert " << part.Path << ": " << mp3.error().message << '\n';
       return 1;
     }
-    const int fd = ::open(mp3->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    auto file = base::openFile(*mp3, base::OpenMode::Read);
+    if (!file) {
       // The system's error names the file as well, as an open error does.
-      err << "open " << *mp3 << ": open " << *mp3 << ": " << base::systemErrorText(errno) << '\n';
+      err << "open " << *mp3 << ": " << file.error().message << '\n';
       return 1;
     }
-    const auto result = openai::Transcribe(
-        client,
-        {.File = fd, .Model = {"whisper-1"}, .ResponseFormat = "srt", .Language = o.language});
+    const auto result = openai::Transcribe(client, {.File = &*file,
+                                                    .Model = {"whisper-1"},
+                                                    .ResponseFormat = "srt",
+                                                    .Language = o.language});
     // Each MP3 lives only for its upload, whatever came of it.
-    ::close(fd);
-    ::unlink(mp3->c_str());
+    *file = base::File();
+    (void)base::removeFile(*mp3);
     if (!result) {
       err << "transcribe " << part.Path << ": " << result.error().message << '\n';
       return 1;

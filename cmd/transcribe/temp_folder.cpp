@@ -2,11 +2,9 @@
 
 #include <fmt/format.h>
 #include <openssl/evp.h>
-#include <sys/stat.h>
 
-#include <climits>
-#include <cstdlib>
-
+#include "internal/base/file.h"
+#include "internal/base/folders.h"
 #include "internal/base/paths.h"
 #include "internal/base/private_dir.h"
 
@@ -14,17 +12,16 @@ namespace transcribe {
 namespace {
 
 std::string defaultTempRoot() {
-  const char* tmp = std::getenv("TMPDIR");
-  return base::joinPath(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", "transcribe");
+  return base::joinPath(base::tempFolder(), "transcribe");
 }
 
 // Empty when the input cannot be looked at.
 std::string inputFolderName(const std::string& input) {
-  char fullPath[PATH_MAX];
-  struct stat st {};
-  if (::realpath(input.c_str(), fullPath) == nullptr || ::stat(fullPath, &st) != 0) return "";
+  const auto file = base::resolveFile(input);
+  if (!file) return "";
   const std::string identity =
-      fmt::format("{}\n{}\n{}.{:09}", fullPath, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+      fmt::format("{}\n{}\n{}.{:09}", file->path, file->stamp.size, file->stamp.modifiedSeconds,
+                  file->stamp.modifiedNanoseconds);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   EVP_Digest(identity.data(), identity.size(), digest, &size, EVP_sha256(), nullptr);

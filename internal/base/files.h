@@ -5,12 +5,11 @@
 // and the path ("open talk.txt: no such file or directory").
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <string_view>
 
 #include "internal/base/error.h"
+#include "internal/base/file.h"
 
 namespace base {
 
@@ -19,12 +18,24 @@ Result<void> makeDirs(const std::string& path);
 Result<std::string> readFile(const std::string& path);
 
 // Creates or truncates path and writes data in one go.
-Result<void> writeFile(const std::string& path, std::string_view data, mode_t mode = 0644);
-
-// Writes all of data to fd; path names the file in errors.
-Result<void> writeAll(int fd, std::string_view data, const std::string& path);
+Result<void> writeFile(const std::string& path, std::string_view data, unsigned mode = 0644);
 
 bool pathExists(const std::string& path);
+
+// Whether path leads to a regular file, to something else (a folder, a
+// device, a pipe), or to nothing.
+enum class PathKind { None, Regular, Other };
+PathKind pathKind(const std::string& path);
+
+// Whether anything has the name, a link that leads nowhere included.
+bool nameExists(const std::string& path);
+
+// Gives the file the name to, replacing what had it.
+// Error: "rename <to>: <cause>".
+Result<void> renamePath(const std::string& from, const std::string& to);
+
+// Removes the folder when it is empty; false when it is not removed.
+bool removeEmptyFolder(const std::string& path);
 
 // Whether both paths exist and name the same file (one device and inode), so
 // that a file about to be written can be told apart from one being read.
@@ -41,7 +52,7 @@ struct PendingFile {
   // Opens the file being written: its temporary name, or for an unnamed
   // file its /proc/self/fd entry. Empty when written in place.
   std::string tempPath;
-  int fd = -1;
+  File file;  // named by finalPath in errors
   bool unnamed = false;
 
   PendingFile() = default;
@@ -52,12 +63,12 @@ struct PendingFile {
   Result<void> commit();
 };
 
-Result<PendingFile> createPendingFile(const std::string& finalPath, mode_t mode);
+Result<PendingFile> createPendingFile(const std::string& finalPath, unsigned mode);
 
 // An output file: a PendingFile, or, where the path names something that is
 // not a regular file (a device such as /dev/stdout, a pipe), that thing
 // opened for writing directly.
-Result<PendingFile> createOutputFile(const std::string& path, mode_t mode = 0644);
+Result<PendingFile> createOutputFile(const std::string& path, unsigned mode = 0644);
 
 // A whole file's bytes without copying them: mapped when it is a regular
 // file, read into memory otherwise (a pipe, a device).
@@ -75,9 +86,9 @@ struct MappedFile {
 Result<MappedFile> mapFile(const std::string& path);
 
 // writeFile through a PendingFile.
-Result<void> replaceFile(const std::string& path, std::string_view data, mode_t mode = 0644);
+Result<void> replaceFile(const std::string& path, std::string_view data, unsigned mode = 0644);
 
 // Writes data whole through createOutputFile.
-Result<void> writeOutputFile(const std::string& path, std::string_view data, mode_t mode = 0644);
+Result<void> writeOutputFile(const std::string& path, std::string_view data, unsigned mode = 0644);
 
 }  // namespace base

@@ -78,7 +78,7 @@ TEST(Files, PendingFileAppearsOnlyWhenCommitted) {
   const std::string path = dir.file("clip.wav");
   {
     PendingFile file = createPendingFile(path, 0666).value();
-    ASSERT_TRUE(writeAll(file.fd, "partial", file.tempPath));
+    ASSERT_TRUE(file.file.write("partial"));
     // Not even a temporary name shows while it is written.
     EXPECT_TRUE(std::filesystem::is_empty(dir.path));
     // The content is reachable through tempPath, as a writer opening by name needs.
@@ -88,7 +88,7 @@ TEST(Files, PendingFileAppearsOnlyWhenCommitted) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path)) << "the temporary file was left behind";
   {
     PendingFile file = createPendingFile(path, 0666).value();
-    ASSERT_TRUE(writeAll(file.fd, "complete", path));
+    ASSERT_TRUE(file.file.write("complete"));
     ASSERT_TRUE(file.commit());
   }
   EXPECT_EQ(readFile(path).value(), "complete");
@@ -105,7 +105,7 @@ TEST(Files, PendingFileReplacesAnExistingFileWholeWithItsOwnMode) {
   ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
   {
     PendingFile file = createPendingFile(path, 0644).value();
-    ASSERT_TRUE(writeAll(file.fd, "new", path));
+    ASSERT_TRUE(file.file.write("new"));
     EXPECT_EQ(readFile(path).value(), "old content");
     ASSERT_TRUE(file.commit());
   }

@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -80,7 +79,7 @@ bool hasBody(const HttpRequest& request) {
 }
 
 std::uint64_t bodySize(const HttpRequest& request) {
-  return request.bodyFd >= 0 ? request.bodyLength : request.body.size();
+  return request.bodyFile != nullptr ? request.bodyLength : request.body.size();
 }
 
 size_t readBody(char* buffer, size_t size, size_t count, void* userdata) {
@@ -89,26 +88,24 @@ size_t readBody(char* buffer, size_t size, size_t count, void* userdata) {
   const std::uint64_t left = bodySize(req) - ex.bodySent;
   const size_t want = static_cast<size_t>(std::min<std::uint64_t>(size * count, left));
   if (want == 0) return 0;
-  if (req.bodyFd < 0) {
+  if (req.bodyFile == nullptr) {
     std::copy_n(req.body.data() + ex.bodySent, want, buffer);
     ex.bodySent += want;
     return want;
   }
-  ssize_t n;
-  do {
-    n = ::read(req.bodyFd, buffer, want);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) {
-    ex.callbackError = Error{"read request body: " + systemErrorText(errno)};
+  const auto got = req.bodyFile->read(buffer, want, "request body");
+  if (!got) {
+    ex.callbackError = got.error();
     return CURL_READFUNC_ABORT;
   }
+  const size_t n = *got;
   if (n == 0) {
     ex.callbackError =
         Error{fmt::format("request body ended after {} of {} bytes", ex.bodySent, req.bodyLength)};
     return CURL_READFUNC_ABORT;
   }
-  ex.bodySent += static_cast<std::uint64_t>(n);
-  return static_cast<size_t>(n);
+  ex.bodySent += n;
+  return n;
 }
 
 // Called once per header line of every response, interim ones (100
@@ -169,16 +166,10 @@ size_t writeBody(char* data, size_t size, size_t count, void* userdata) {
     ex.callbackError = tooLong(ex.request);
     return 0;
   }
-  if (ex.request.responseFd >= 0) {
-    std::string_view rest(data, n);
-    while (!rest.empty()) {
-      const ssize_t w = ::write(ex.request.responseFd, rest.data(), rest.size());
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        ex.callbackError = Error{"write response body: " + systemErrorText(errno)};
-        return 0;
-      }
-      rest.remove_prefix(static_cast<size_t>(w));
+  if (ex.request.responseFile != nullptr) {
+    if (auto written = ex.request.responseFile->write({data, n}, "response body"); !written) {
+      ex.callbackError = written.error();
+      return 0;
     }
     return n;
   }

@@ -11,6 +11,7 @@
 
 #include "internal/base/duration.h"
 #include "internal/base/error.h"
+#include "internal/base/file.h"
 
 namespace base {
 
@@ -31,15 +32,15 @@ struct HttpRequest {
   // and "Accept: */*" unless given; no Content-Type or Expect of its own.
   std::vector<HttpHeader> headers;
   // The body of any method but GET and HEAD, with its length declared:
-  // these bytes, or bodyLength bytes read from bodyFd when that is set.
+  // these bytes, or bodyLength bytes read from bodyFile when that is set.
   std::string body;
-  int bodyFd = -1;
+  File* bodyFile = nullptr;
   std::uint64_t bodyLength = 0;
-  // When set, the body of a 2xx response is written to this descriptor and
+  // When set, the body of a 2xx response is written to this file and
   // HttpResponse::body stays empty; other responses' bodies are kept as bytes.
-  int responseFd = -1;
+  File* responseFile = nullptr;
   // A 2xx body longer than this, declared or received, in memory or into
-  // responseFd, fails the exchange.
+  // responseFile, fails the exchange.
   std::uint64_t maxBodySize = kDefaultMaxBodySize;
   // Limit for the whole exchange, from connecting to the body's last byte.
   std::optional<Duration> timeLimit;
@@ -54,7 +55,7 @@ struct HttpResponse {
   std::string reason;  // the status line's reason phrase ("Not Found"); empty over HTTP/2
   std::vector<HttpHeader> headers;  // of the final response, in the order received
   // The body as kept in memory: at most kMaxErrorBodyKept bytes of one that
-  // is not 2xx; empty when it went to responseFd.
+  // is not 2xx; empty when it went to responseFile.
   std::string body;
   std::uint64_t bodySize = 0;      // every byte of the body received
   std::optional<Error> bodyError;  // only with keepPartialResponse

@@ -174,9 +174,9 @@ TEST(Http, PutsAFileWithItsLengthDeclaredAndNoContentTypeOfItsOwn) {
   LocalServer local;
   ScratchDir dir;
   const std::string path = dir.write("clip.wav", "0123456789abcdef");
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  HttpRequest req{.method = "PUT", .url = local.url("/echo"), .bodyFd = fd, .bodyLength = 16};
+  auto file = openFile(path, OpenMode::Read);
+  ASSERT_TRUE(file) << file.error().message;
+  HttpRequest req{.method = "PUT", .url = local.url("/echo"), .bodyFile = &*file, .bodyLength = 16};
   const auto resp = sendHttpRequest(req);
   ASSERT_TRUE(resp) << resp.error().message;
   EXPECT_EQ(resp->body, "stored");
@@ -187,10 +187,9 @@ TEST(Http, PutsAFileWithItsLengthDeclaredAndNoContentTypeOfItsOwn) {
   EXPECT_EQ(local.seen.headers.count("Content-Type"), 0u);
 
   // A file shorter than its declared length is an error, not a short upload.
-  ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+  ASSERT_TRUE(file->seek(0));
   req.bodyLength = 20;
   const auto shortBody = sendHttpRequest(req);
-  ::close(fd);
   ASSERT_FALSE(shortBody);
   EXPECT_EQ(shortBody.error().message,
             "PUT \"" + local.url("/echo") + "\": request body ended after 16 of 20 bytes");
@@ -199,16 +198,14 @@ TEST(Http, PutsAFileWithItsLengthDeclaredAndNoContentTypeOfItsOwn) {
 TEST(Http, StreamsASuccessfulBodyIntoTheFileAndKeepsAnErrorBodyAsBytes) {
   LocalServer local;
   ScratchDir dir;
-  const std::string path = dir.file("out");
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  ASSERT_GE(fd, 0);
+  auto file = openFile(dir.file("out"), OpenMode::Truncate, 0644);
+  ASSERT_TRUE(file) << file.error().message;
 
-  const auto ok = sendHttpRequest({.url = local.url("/data"), .responseFd = fd});
+  const auto ok = sendHttpRequest({.url = local.url("/data"), .responseFile = &*file});
   ASSERT_TRUE(ok) << ok.error().message;
   EXPECT_EQ(ok->body, "");
 
-  const auto missing = sendHttpRequest({.url = local.url("/missing"), .responseFd = fd});
-  ::close(fd);
+  const auto missing = sendHttpRequest({.url = local.url("/missing"), .responseFile = &*file});
   ASSERT_TRUE(missing) << missing.error().message;
   EXPECT_EQ(missing->status, 404);
   EXPECT_EQ(missing->reason, "Not Found");
@@ -219,27 +216,26 @@ TEST(Http, StreamsASuccessfulBodyIntoTheFileAndKeepsAnErrorBodyAsBytes) {
 TEST(Http, BodiesAreBounded) {
   LocalServer local;
   ScratchDir dir;
-  const int fd = ::open(dir.file("out").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  ASSERT_GE(fd, 0);
+  auto file = openFile(dir.file("out"), OpenMode::Truncate, 0644);
+  ASSERT_TRUE(file) << file.error().message;
   // A 2xx body beyond the limit fails, declared or not, in memory or into a file.
   const struct {
     const char* path;
-    int responseFd;
-  } tooLong[] = {{"/data", -1}, {"/chunked", -1}, {"/data", fd}, {"/chunked", fd}};
+    File* responseFile;
+  } tooLong[] = {{"/data", nullptr}, {"/chunked", nullptr}, {"/data", &*file}, {"/chunked", &*file}};
   for (const auto& c : tooLong) {
-    SCOPED_TRACE(std::string(c.path) + (c.responseFd < 0 ? " in memory" : " to a file"));
+    SCOPED_TRACE(std::string(c.path) + (c.responseFile == nullptr ? " in memory" : " to a file"));
     const auto resp = sendHttpRequest(
-        {.url = local.url(c.path), .responseFd = c.responseFd, .maxBodySize = 99999});
+        {.url = local.url(c.path), .responseFile = c.responseFile, .maxBodySize = 99999});
     ASSERT_FALSE(resp);
     EXPECT_EQ(resp.error().message,
               "GET \"" + local.url(c.path) + "\": response body exceeds 99999 bytes");
     const auto fits = sendHttpRequest(
-        {.url = local.url(c.path), .responseFd = c.responseFd, .maxBodySize = 100000});
+        {.url = local.url(c.path), .responseFile = c.responseFile, .maxBodySize = 100000});
     ASSERT_TRUE(fits) << fits.error().message;
     EXPECT_EQ(fits->bodySize, 100000u);
-    EXPECT_EQ(fits->body.size(), c.responseFd < 0 ? 100000u : 0u);
+    EXPECT_EQ(fits->body.size(), c.responseFile == nullptr ? 100000u : 0u);
   }
-  ::close(fd);
 
   // Any other body keeps its first 64 KiB and counts the rest.
   const auto error = sendHttpRequest({.url = local.url("/big-error"), .maxBodySize = 10});

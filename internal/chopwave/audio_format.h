@@ -17,8 +17,8 @@ struct AudioFormat {
 };
 
 // frames(d) = d × rate / 1e9 and time(n) = n × 1e9 / rate, truncated toward
-// zero. The products are formed in 128 bits so that long durations and high
-// rates cannot overflow; a result beyond 64 bits saturates.
+// zero. Long durations and high rates cannot overflow; a result beyond 64
+// bits saturates.
 int64_t framesIn(base::Duration d, int64_t rate);
 base::Duration timeAt(int64_t frame, int64_t rate);
 

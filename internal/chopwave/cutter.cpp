@@ -4,6 +4,7 @@
 #include <chrono>
 #include <limits>
 
+#include "internal/base/checked_math.h"
 #include "internal/chopwave/audio_format.h"
 
 namespace chopwave {
@@ -12,22 +13,20 @@ namespace {
 // maxLen ± tolerance come from the command line and can be anything: the
 // sum saturates instead of wrapping.
 base::Duration saturatingSum(base::Duration a, base::Duration b, bool subtract) {
-  int64_t sum = 0;
-  const bool overflow = subtract ? __builtin_sub_overflow(a.count(), b.count(), &sum)
-                                 : __builtin_add_overflow(a.count(), b.count(), &sum);
-  if (overflow) {
-    sum = a.count() < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+  const auto sum = subtract ? base::checkedSub(a.count(), b.count())
+                            : base::checkedAdd(a.count(), b.count());
+  if (!sum) {
+    return base::Duration(a.count() < 0 ? std::numeric_limits<int64_t>::min()
+                                        : std::numeric_limits<int64_t>::max());
   }
-  return base::Duration(sum);
+  return base::Duration(*sum);
 }
 
 // a + b - 1 for frame positions, saturating: the rules' counts can be huge.
 int64_t lastFrameOf(int64_t a, int64_t b) {
-  int64_t sum = 0;
-  if (__builtin_add_overflow(a, b - 1, &sum)) {
-    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-  }
-  return sum;
+  const auto sum = base::checkedAdd(a, b - 1);
+  if (!sum) return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  return *sum;
 }
 
 }  // namespace

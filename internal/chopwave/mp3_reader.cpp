@@ -1,10 +1,10 @@
 #include "internal/chopwave/mp3_reader.h"
 
 #include <mpg123.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -22,10 +22,33 @@ base::Result<void> check(mpg123_handle* handle, int status) {
 
 // Whether the bytes at offset are an ID3v1 tag, which files joined end to
 // end carry between their frames.
-bool id3v1TagAt(int fd, int64_t offset) {
+bool id3v1TagAt(base::File& file, int64_t offset) {
   char marker[3] = {};
-  return ::pread(fd, marker, sizeof marker, offset) == sizeof marker &&
-         std::string_view(marker, sizeof marker) == "TAG";
+  const auto got = file.readAt(marker, sizeof marker, static_cast<uint64_t>(offset));
+  return got && *got == sizeof marker && std::string_view(marker, sizeof marker) == "TAG";
+}
+
+// The decoder reads the file through these, whatever the platform's handles.
+mpg123_ssize_t readFile(void* file, void* buffer, size_t size) {
+  const auto got = static_cast<base::File*>(file)->read(buffer, size);
+  return got ? static_cast<mpg123_ssize_t>(*got) : -1;
+}
+
+off_t seekFile(void* handle, off_t offset, int whence) {
+  auto& file = *static_cast<base::File*>(handle);
+  // The decoder asks where it is (SEEK_CUR 0) and seeks from the start or the end.
+  int64_t target = offset;
+  if (whence == SEEK_END) {
+    const auto size = file.size();
+    if (!size) return -1;
+    target += static_cast<int64_t>(*size);
+  } else if (whence == SEEK_CUR) {
+    const auto at = file.position();
+    if (!at) return -1;
+    target += static_cast<int64_t>(*at);
+  }
+  if (target < 0 || !file.seek(static_cast<uint64_t>(target))) return -1;
+  return static_cast<off_t>(target);
 }
 
 // The audio that the bytes skipped between the last good frame and the one
@@ -39,7 +62,7 @@ void measureGap(Mp3Decoder& d, int64_t frameAt) {
     mpg123_id3(handle, nullptr, nullptr);  // takes note of the tag
     return;
   }
-  if (skipped >= kId3v1Bytes && id3v1TagAt(d.fd, d.nextFrameAt)) skipped -= kId3v1Bytes;
+  if (skipped >= kId3v1Bytes && id3v1TagAt(*d.file, d.nextFrameAt)) skipped -= kId3v1Bytes;
   const double meanFrameBytes =
       static_cast<double>(d.goodFrameBytes) / static_cast<double>(d.goodFrames);
   const auto lostFrames = std::llround(static_cast<double>(skipped) / meanFrameBytes);
@@ -85,18 +108,23 @@ bool decodeNextFrame(Mp3Decoder& d) {
 
 }  // namespace
 
+int openMp3Stream(mpg123_handle_struct* handle, base::File& file) {
+  const int status = mpg123_replace_reader_handle(handle, readFile, seekFile, nullptr);
+  return status == MPG123_OK ? mpg123_open_handle(handle, &file) : status;
+}
+
 void Mp3Closer::operator()(mpg123_handle_struct* handle) const {
   mpg123_close(handle);
   mpg123_delete(handle);
 }
 
-base::Result<Mp3Decoder> openMp3(int fd) {
+base::Result<Mp3Decoder> openMp3(base::File& file) {
   static const int initialised = mpg123_init();  // a no-op in current versions
   if (initialised != MPG123_OK) {
     return base::fail("mp3: " + std::string(mpg123_plain_strerror(initialised)));
   }
   int status = MPG123_OK;
-  Mp3Decoder decoder{.handle = {mpg123_new(nullptr, &status), {}}, .fd = fd, .format = {}};
+  Mp3Decoder decoder{.handle = {mpg123_new(nullptr, &status), {}}, .file = &file, .format = {}};
   if (!decoder.handle) return base::fail("mp3: " + std::string(mpg123_plain_strerror(status)));
   mpg123_handle* handle = decoder.handle.get();
 
@@ -113,7 +141,7 @@ base::Result<Mp3Decoder> openMp3(int fd) {
     TRY_VOID(check(handle, mpg123_format(handle, rates[i], MPG123_STEREO, MPG123_ENC_SIGNED_16)));
   }
 
-  TRY_VOID(check(handle, mpg123_open_fd(handle, fd)));
+  TRY_VOID(check(handle, openMp3Stream(handle, file)));
   long rate = 0;
   int channels = 0, encoding = 0;
   status = mpg123_getformat(handle, &rate, &channels, &encoding);

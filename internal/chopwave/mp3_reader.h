@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "internal/base/error.h"
+#include "internal/base/file.h"
 #include "internal/chopwave/audio_format.h"
 
 struct mpg123_handle_struct;
@@ -29,7 +30,7 @@ struct Mp3Gap {
 
 struct Mp3Decoder {
   std::unique_ptr<mpg123_handle_struct, Mp3Closer> handle;
-  int fd = -1;
+  base::File* file = nullptr;
   AudioFormat format;
   bool ended = false;
 
@@ -48,9 +49,15 @@ struct Mp3Decoder {
   std::vector<Mp3Gap> gaps;  // found since the caller last cleared them
 };
 
-// Starts decoding the open file fd (which stays the caller's) and finds the
-// first frame. A file the decoder rejects fails with "mp3: " and its text.
-base::Result<Mp3Decoder> openMp3(int fd);
+// Has the decoder read file (from where it stands; the file must stay where
+// it is while the decoder reads it) through the File interface, whatever
+// the platform's handles. Returns the decoder's status.
+int openMp3Stream(mpg123_handle_struct* handle, base::File& file);
+
+// Starts decoding the open file (which stays the caller's, and must stay
+// where it is while the decoder reads it) and finds the first frame. A file
+// the decoder rejects fails with "mp3: " and its text.
+base::Result<Mp3Decoder> openMp3(base::File& file);
 
 // Decodes into buffer (a multiple of 4 bytes) and returns the bytes written;
 // 0 at the end. Damaged data within the stream is skipped up to the next

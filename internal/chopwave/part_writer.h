@@ -7,45 +7,33 @@
 // link planted under a part's name.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "internal/base/error.h"
+#include "internal/base/file.h"
 #include "internal/chopwave/audio_format.h"
 #include "internal/chopwave/split.h"
 
 namespace chopwave {
 
-// Which file a descriptor or path leads to, whatever its name.
-struct FileId {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const FileId&) const = default;
-};
-
 struct PartWriter {
   std::string outDir;
   AudioFormat format;
-  FileId input;                // the file being read
+  base::FileId input;          // the file being read
   std::vector<Segment> parts;  // the finished parts
 
-  // The part being written: its file (-1 before its first frame), its first
-  // frame in the input and the frames written to it so far.
-  int fd = -1;
-  std::string path;
+  // The part being written: its file (not open before its first frame),
+  // its first frame in the input and the frames written to it so far.
+  base::File file;
   int64_t start = 0;
   int64_t frames = 0;
 
   std::vector<char> moveBuffer;  // carries frames from one part's file to the next
 
-  PartWriter(std::string outDir, AudioFormat format, FileId input);
-  PartWriter(const PartWriter&) = delete;
-  PartWriter& operator=(const PartWriter&) = delete;
-  ~PartWriter();
+  PartWriter(std::string outDir, AudioFormat format, base::FileId input);
 };
 
 // Fails when a file of the output folder under a name that a part could
@@ -62,9 +50,5 @@ base::Result<void> endPart(PartWriter& writer, int64_t end);
 
 // Ends the last part, if it has frames.
 base::Result<void> finishParts(PartWriter& writer);
-
-// The 44-byte header of a part holding dataBytes of frames; sizes that do
-// not fit 32 bits are written as 0xFFFFFFFF, the "unknown length" mark.
-std::string wavHeader(const AudioFormat& format, uint64_t dataBytes);
 
 }  // namespace chopwave

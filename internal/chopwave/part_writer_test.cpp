@@ -1,7 +1,6 @@
 #include "internal/chopwave/part_writer.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <vector>
@@ -18,10 +17,9 @@ using kit::testing::ScratchDir;
 TEST(PartWriter, NeverEmptiesTheInputWhenCreatingAPart) {
   ScratchDir dir;
   const std::string input = dir.write("part_001.wav", "the input's bytes");
-  struct stat file {};
-  ASSERT_EQ(::stat(input.c_str(), &file), 0);
-  PartWriter writer(dir.path, AudioFormat{.Rate = 1000, .Channels = 1, .BytesPerSample = 2},
-                    FileId{file.st_dev, file.st_ino});
+  const auto id = base::fileIdOf(input);
+  ASSERT_TRUE(id) << id.error().message;
+  PartWriter writer(dir.path, AudioFormat{.Rate = 1000, .Channels = 1, .BytesPerSample = 2}, *id);
   const std::vector<uint8_t> frames(20, 0);
   const auto appended = appendFrames(writer, frames);
   ASSERT_FALSE(appended.has_value());

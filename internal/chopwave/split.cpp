@@ -2,12 +2,9 @@
 
 #include <fmt/format.h>
 #include <fmt/ostream.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <span>
@@ -21,16 +18,11 @@
 namespace chopwave {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 // The opened input and its decoder: the WAV reader, or the MP3 decoder when
 // mp3 is set.
 struct Input {
   std::string path;
-  File file;
+  std::unique_ptr<base::File> file;  // where the MP3 decoder finds it, however Input moves
   WavData wav;
   std::optional<Mp3Decoder> mp3;
 
@@ -46,7 +38,7 @@ void warnOfGap(std::ostream& warnings, const std::string& path, const Mp3Gap& ga
 }
 
 base::Result<size_t> readFrames(Input& input, std::span<uint8_t> buffer, std::ostream& warnings) {
-  if (!input.mp3) return readWavFrames(input.file.get(), input.wav, buffer, input.path);
+  if (!input.mp3) return readWavFrames(*input.file, input.wav, buffer);
   const size_t got = readMp3Frames(*input.mp3, buffer);
   for (const Mp3Gap& gap : input.mp3->gaps) {
     warnOfGap(warnings, input.path, gap, input.mp3->format.Rate);
@@ -71,13 +63,14 @@ std::string extensionOf(const std::string& path) {
 base::Result<Input> openInput(const std::string& path) {
   // Opened before the extension is looked at: a missing file reports that
   // whatever its name.
-  Input input{.path = path, .file = File(std::fopen(path.c_str(), "rb")), .wav = {}, .mp3 = {}};
-  if (!input.file) return base::fail("open " + path + ": " + base::systemErrorText(errno));
+  // (TRY inside the braces would leak the members built before it.)
+  auto file = std::make_unique<base::File>(TRY(base::openFile(path, base::OpenMode::Read)));
+  Input input{.path = path, .file = std::move(file), .wav = {}, .mp3 = {}};
   const std::string ext = extensionOf(path);
   if (ext == ".mp3") {
-    input.mp3 = TRY(openMp3(fileno(input.file.get())));
+    input.mp3 = TRY(openMp3(*input.file));
   } else if (ext == ".wav") {
-    input.wav = TRY(readWavHeader(input.file.get(), path));
+    input.wav = TRY(readWavHeader(*input.file));
   } else {
     return base::fail("unsupported audio format: " + ext);
   }
@@ -213,11 +206,7 @@ base::Result<std::vector<Segment>> SplitFile(const std::string& input, const std
   }
   Input in = TRY(openInput(input));
   const AudioFormat format = in.format();
-  struct stat opened {};
-  if (::fstat(fileno(in.file.get()), &opened) != 0) {
-    return base::fail("stat " + input + ": " + base::systemErrorText(errno));
-  }
-  PartWriter writer(outDir, format, FileId{opened.st_dev, opened.st_ino});
+  PartWriter writer(outDir, format, TRY(in.file->id()));
   TRY_VOID(checkInputIsNoPart(writer));
 
   const size_t frameSize = static_cast<size_t>(format.frameSize());

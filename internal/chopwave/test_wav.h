@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "internal/wav/wav.h"
+
 namespace chopwave::testing {
 
 inline std::string le(uint64_t value, int bytes) {
@@ -43,8 +45,8 @@ inline std::string riff(std::string_view chunks) {
 // A plain PCM file holding data as its frames, laid out as the parts are:
 // the 44-byte header, then the frames (no pad byte after odd-sized data).
 inline std::string wavFile(int channels, int rate, int bits, std::string_view data) {
-  return riff(chunk("fmt ", fmtBody(channels, rate, bits)) + "data" + le(data.size(), 4) +
-              std::string(data));
+  const auto header = wav::header(channels, rate, bits, data.size());
+  return std::string(header.data(), header.size()) + std::string(data);
 }
 
 // One sample of value v (an integer in the signed range of the width;

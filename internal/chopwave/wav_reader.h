@@ -1,15 +1,14 @@
-// The WAV reader: a RIFF/WAVE file with integer PCM samples of 8, 16 or 24
-// bits and any number of channels. Chunks other than "fmt " and "data" are
-// skipped; the frames are the data chunk's bytes, up to its declared size
-// or the end of the file.
+// The WAV input: a RIFF/WAVE file with integer PCM samples of 8, 16 or 24
+// bits and any number of channels, read through the shared WAV reader. The
+// frames are the data chunk's bytes, up to its declared size or the end of
+// the file.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <span>
-#include <string>
 
 #include "internal/base/error.h"
+#include "internal/base/file.h"
 #include "internal/chopwave/audio_format.h"
 
 namespace chopwave {
@@ -19,14 +18,12 @@ struct WavData {
   uint64_t remaining = 0;  // bytes of the data chunk not yet read
 };
 
-// Reads the header up to the first byte of the data chunk. path names the
-// file in the texts of read errors.
-base::Result<WavData> readWavHeader(std::FILE* file, const std::string& path);
+// Reads the header up to the first byte of the data chunk.
+base::Result<WavData> readWavHeader(base::File& file);
 
 // Reads whole frames of the data chunk into buffer (whose size is a multiple
 // of the frame size) and returns the bytes read; 0 at the end of the data.
 // A frame cut short by the end of the file is dropped.
-base::Result<size_t> readWavFrames(std::FILE* file, WavData& data, std::span<uint8_t> buffer,
-                                   const std::string& path);
+base::Result<size_t> readWavFrames(base::File& file, WavData& data, std::span<uint8_t> buffer);
 
 }  // namespace chopwave

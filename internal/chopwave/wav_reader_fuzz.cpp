@@ -1,26 +1,31 @@
 // Feeds arbitrary bytes to the WAV reader: the header, then every frame.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "internal/base/files.h"
+#include "internal/base/folders.h"
 #include "internal/chopwave/wav_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  std::FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
-  if (file == nullptr) return 0;
-  if (auto wav = chopwave::readWavHeader(file, "fuzz.wav")) {
+  static const std::string path = base::tempFolder() + "/chopwave_wav_fuzz.wav";
+  if (!base::writeFile(path, {reinterpret_cast<const char*>(data), size})) return 0;
+  auto file = base::openFile(path, base::OpenMode::Read);
+  if (!file) return 0;
+  if (auto wav = chopwave::readWavHeader(*file)) {
     std::vector<uint8_t> buffer(static_cast<size_t>(wav->format.frameSize()) * 4);
     while (true) {
-      const auto got = chopwave::readWavFrames(file, *wav, buffer, "fuzz.wav");
+      const auto got = chopwave::readWavFrames(*file, *wav, buffer);
       if (!got || *got == 0) break;
       // Only whole frames, never more than asked for.
       if (*got % static_cast<size_t>(wav->format.frameSize()) != 0 || *got > buffer.size()) {
-        __builtin_trap();
+        std::abort();
       }
     }
   }
-  std::fclose(file);
   return 0;
 }

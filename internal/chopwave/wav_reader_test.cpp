@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "internal/chopwave/test_wav.h"
+#include "tests/support/scratch.h"
 
 namespace chopwave {
 namespace {
@@ -23,16 +22,16 @@ struct Read {
   std::string frames;
 };
 
-// Reads a whole file held in memory: its header and then its frames.
-Read readWav(std::string bytes) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-      fmemopen(bytes.empty() ? nullptr : bytes.data(), bytes.size(), "rb"), std::fclose);
-  if (!file) file.reset(fmemopen(nullptr, 1, "wb+"));  // an empty stream
-  Read read{readWavHeader(file.get(), "in.wav"), {}};
+// Reads a whole file: its header and then its frames.
+Read readWav(const std::string& bytes) {
+  const kit::testing::ScratchDir dir;
+  auto file = base::openFile(dir.write("in.wav", bytes), base::OpenMode::Read);
+  if (!file) return {std::unexpected(file.error()), {}};
+  Read read{readWavHeader(*file), {}};
   if (!read.header) return read;
   std::vector<uint8_t> buffer(static_cast<size_t>(read.header->format.frameSize()) * 3);
   for (;;) {
-    const auto got = readWavFrames(file.get(), *read.header, buffer, "in.wav");
+    const auto got = readWavFrames(*file, *read.header, buffer);
     EXPECT_TRUE(got.has_value());
     if (!got || *got == 0) break;
     read.frames.append(reinterpret_cast<const char*>(buffer.data()), *got);

@@ -1,11 +1,8 @@
 #include "internal/openai/client.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "internal/base/environment.h"
 #include "internal/base/http.h"
 #include "internal/base/redact.h"
 #include "internal/openai/multipart.h"
@@ -13,17 +10,13 @@
 namespace openai {
 namespace {
 
-base::Result<std::string> readAll(int fd) {
+base::Result<std::string> readAll(base::File& file) {
   std::string data;
   char buffer[1 << 16];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return base::fail("read audio: " + base::systemErrorText(errno));
-    }
+    const size_t n = TRY(file.read(buffer, sizeof buffer, "audio"));
     if (n == 0) return data;
-    data.append(buffer, static_cast<size_t>(n));
+    data.append(buffer, n);
   }
 }
 
@@ -39,7 +32,7 @@ base::Result<std::string> textMember(const std::string& body) {
 
 base::Result<Transcription> transcribe(const Client& client, const AudioTranscriptionNewParams& p) {
   MultipartBody body = newMultipartBody();
-  addFilePart(body, "file", "audio.mp3", TRY(readAll(p.File)));
+  addFilePart(body, "file", "audio.mp3", TRY(readAll(*p.File)));
   addField(body, "model", p.Model.name);
   if (!p.ResponseFormat.empty()) addField(body, "response_format", p.ResponseFormat);
   if (!p.Language.empty()) addField(body, "language", p.Language);
@@ -67,7 +60,9 @@ base::Result<Transcription> transcribe(const Client& client, const AudioTranscri
 
 Client NewClient(std::string key) {
   std::string base = kDefaultBaseURL;
-  if (const char* env = std::getenv("OPENAI_BASE_URL"); env != nullptr && *env != '\0') base = env;
+  if (std::string env = ::base::environmentValue("OPENAI_BASE_URL"); !env.empty()) {
+    base = std::move(env);
+  }
   while (!base.empty() && base.back() == '/') base.pop_back();
   return Client{std::move(key), std::move(base)};
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "internal/base/error.h"
+#include "internal/base/file.h"
 
 namespace openai {
 
@@ -26,7 +27,7 @@ struct AudioModel {
 };
 
 struct AudioTranscriptionNewParams {
-  int File = -1;  // read to its end; the caller owns and closes it
+  base::File* File = nullptr;  // read to its end; the caller owns it
   AudioModel Model;
   std::string ResponseFormat;  // sent when not empty; "srt", "vtt" and "text" come back raw
   std::string Language;        // sent when not empty

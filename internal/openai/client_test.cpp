@@ -1,9 +1,7 @@
 #include "internal/openai/client.h"
 
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <regex>
@@ -27,12 +25,11 @@ struct Upload {
 Upload upload(FakeService& service, const std::string& audio, AudioTranscriptionNewParams p,
               const std::string& key = "sk-test") {
   ScratchDir dir;
-  const int fd = ::open(dir.write("audio.mp3", audio).c_str(), O_RDONLY);
-  p.File = fd;
+  auto file = base::openFile(dir.write("audio.mp3", audio), base::OpenMode::Read);
+  EXPECT_TRUE(file) << file.error().message;
+  p.File = &*file;
   Client client{key, service.baseURL()};
-  Upload up{Transcribe(client, p), service.received()};
-  ::close(fd);
-  return up;
+  return Upload{Transcribe(client, p), service.received()};
 }
 
 std::string header(const testing::Received& r, const std::string& name) { return r.header(name); }
@@ -150,11 +147,11 @@ TEST(Transcribe, AnUnreachableServiceIsATransportError) {
     port = gone.port;
   }
   ScratchDir dir;
-  const int fd = ::open(dir.write("a.mp3", "x").c_str(), O_RDONLY);
+  auto file = base::openFile(dir.write("a.mp3", "x"), base::OpenMode::Read);
+  ASSERT_TRUE(file) << file.error().message;
   const auto result =
       Transcribe({"sk-test", "http://user:pa55@127.0.0.1:" + std::to_string(port) + "/v1"},
-                 {.File = fd, .Model = {"whisper-1"}});
-  ::close(fd);
+                 {.File = &*file, .Model = {"whisper-1"}});
   ASSERT_FALSE(result.has_value());
   // The URL is named without its user information.
   EXPECT_THAT(result.error().message,

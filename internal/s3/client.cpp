@@ -1,8 +1,6 @@
 #include "internal/s3/client.h"
 
 #include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -173,31 +171,27 @@ base::Result<std::optional<ObjectInfo>> headObject(const Session& session,
 }
 
 base::Result<void> getObject(const Session& session, const std::string& bucket,
-                             const std::string& key, int fd) {
+                             const std::string& key, base::File& file) {
   // An object of any size streams into the file.
-  TRY_VOID(exchange(
-      "get", session,
-      {.method = "GET", .responseFd = fd, .maxBodySize = std::numeric_limits<std::uint64_t>::max()},
-      bucket, key, emptyPayloadHash));
+  TRY_VOID(exchange("get", session,
+                    {.method = "GET",
+                     .responseFile = &file,
+                     .maxBodySize = std::numeric_limits<std::uint64_t>::max()},
+                    bucket, key, emptyPayloadHash));
   return {};
 }
 
 base::Result<void> putObject(const Session& session, const std::string& bucket,
-                             const std::string& key, int fd) {
-  auto fdError = [&](const char* op) {
-    return base::fail("put " + objectName(bucket, key) + ": " + op + ": " +
-                      base::systemErrorText(errno));
-  };
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return fdError("stat");
-  if (::lseek(fd, 0, SEEK_SET) != 0) return fdError("seek");
-  const auto payloadHash = sha256HexOfFile(fd, "upload body");
-  if (!payloadHash) return base::wrap("put " + objectName(bucket, key), payloadHash.error());
-  if (::lseek(fd, 0, SEEK_SET) != 0) return fdError("seek");
-  TRY_VOID(exchange(
-      "put", session,
-      {.method = "PUT", .bodyFd = fd, .bodyLength = static_cast<std::uint64_t>(st.st_size)}, bucket,
-      key, *payloadHash));
+                             const std::string& key, base::File& file) {
+  const std::string object = "put " + objectName(bucket, key);
+  const auto size = file.size();
+  if (!size) return base::wrap(object, size.error());
+  if (auto r = file.seek(0); !r) return base::wrap(object, r.error());
+  const auto payloadHash = sha256HexOfFile(file, "upload body");
+  if (!payloadHash) return base::wrap(object, payloadHash.error());
+  if (auto r = file.seek(0); !r) return base::wrap(object, r.error());
+  TRY_VOID(exchange("put", session, {.method = "PUT", .bodyFile = &file, .bodyLength = *size},
+                    bucket, key, *payloadHash));
   return {};
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "internal/base/error.h"
+#include "internal/base/file.h"
 #include "internal/s3/session.h"
 
 namespace s3 {
@@ -23,13 +24,13 @@ base::Result<std::optional<ObjectInfo>> headObject(const Session& session,
                                                    const std::string& bucket,
                                                    const std::string& key);
 
-// Writes the object's bytes to fd from its current offset.
+// Writes the object's bytes to file from its current offset.
 base::Result<void> getObject(const Session& session, const std::string& bucket,
-                             const std::string& key, int fd);
+                             const std::string& key, base::File& file);
 
-// Stores everything in fd, from offset 0, as the object. The payload is
+// Stores everything in file, from offset 0, as the object. The payload is
 // hashed into the signature, so the service refuses bytes altered on the way.
 base::Result<void> putObject(const Session& session, const std::string& bucket,
-                             const std::string& key, int fd);
+                             const std::string& key, base::File& file);
 
 }  // namespace s3

@@ -1,10 +1,8 @@
 #include "internal/s3/client.h"
 
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <unistd.h>
 
 #include <thread>
 
@@ -28,11 +26,11 @@ using testing::testBucket;
   ASSERT_TRUE(session##Result) << session##Result.error().message;             \
   const Session& session = *session##Result
 
-struct Fd {
-  int fd;
-  explicit Fd(int f) : fd(f) {}
-  ~Fd() { ::close(fd); }
-};
+base::File open(const std::string& path, base::OpenMode mode) {
+  auto file = base::openFile(path, mode, 0644);
+  EXPECT_TRUE(file) << file.error().message;
+  return file ? std::move(*file) : base::File();
+}
 
 std::string binaryContent(size_t size) {
   std::string data(size, '\0');
@@ -44,10 +42,10 @@ TEST(S3Client, PutsHeadsAndGetsAnObjectByteForByte) {
   S3RVER_SESSION(session, env);
   ScratchDir dir;
   const std::string content = binaryContent(300000);
-  const Fd source(::open(dir.write("clip.wav", content).c_str(), O_RDONLY | O_CLOEXEC));
+  base::File source = open(dir.write("clip.wav", content), base::OpenMode::Read);
   // A key with characters that must be encoded the same way in the request and the signature.
   const std::string key = "a b/test$file+x/café.wav";
-  const auto put = putObject(session, testBucket, key, source.fd);
+  const auto put = putObject(session, testBucket, key, source);
   ASSERT_TRUE(put) << put.error().message;
 
   const auto info = headObject(session, testBucket, key);
@@ -56,9 +54,8 @@ TEST(S3Client, PutsHeadsAndGetsAnObjectByteForByte) {
   EXPECT_EQ((*info)->size, content.size());
   EXPECT_EQ((*info)->etag.size(), 34u);  // the quoted MD5
 
-  const Fd target(
-      ::open(dir.file("copy.wav").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  const auto get = getObject(session, testBucket, key, target.fd);
+  base::File target = open(dir.file("copy.wav"), base::OpenMode::Truncate);
+  const auto get = getObject(session, testBucket, key, target);
   ASSERT_TRUE(get) << get.error().message;
   EXPECT_EQ(dir.read("copy.wav"), content);
 }
@@ -70,8 +67,8 @@ TEST(S3Client, MissingObjectsAreNotFound) {
   EXPECT_FALSE(head->has_value());
 
   ScratchDir dir;
-  const Fd target(::open(dir.file("out").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  const auto get = getObject(session, testBucket, "absent.wav", target.fd);
+  base::File target = open(dir.file("out"), base::OpenMode::Truncate);
+  const auto get = getObject(session, testBucket, "absent.wav", target);
   ASSERT_FALSE(get);
   EXPECT_THAT(get.error().message, HasSubstr("get s3://test-bucket/absent.wav: NoSuchKey: "));
   EXPECT_EQ(dir.read("out"), "");  // an error body never lands in the file
@@ -82,8 +79,8 @@ TEST(S3Client, AForeignAccessKeyIsRefused) {
   Session foreign = session;
   foreign.credentials = Credentials{"AKIAIOSFODNN7EXAMPLE", "not-the-secret", ""};
   ScratchDir dir;
-  const Fd source(::open(dir.write("clip.wav", "data").c_str(), O_RDONLY | O_CLOEXEC));
-  const auto put = putObject(foreign, testBucket, "foreign.wav", source.fd);
+  base::File source = open(dir.write("clip.wav", "data"), base::OpenMode::Read);
+  const auto put = putObject(foreign, testBucket, "foreign.wav", source);
   ASSERT_FALSE(put);
   EXPECT_THAT(put.error().message, HasSubstr("InvalidAccessKeyId: "));
   EXPECT_THAT(put.error().message, HasSubstr("(status 403)"));
@@ -150,13 +147,13 @@ TEST(S3Client, ErrorsShowNeitherSecretNorTokenNorTheEndpointsUserInformation) {
   ASSERT_TRUE(session) << session.error().message;
 
   ScratchDir dir;
-  const Fd file(::open(dir.write("clip.wav", "data").c_str(), O_RDWR | O_CLOEXEC));
-  const auto get = getObject(*session, testBucket, "k.wav", file.fd);
+  base::File file = open(dir.write("clip.wav", "data"), base::OpenMode::ReadWrite);
+  const auto get = getObject(*session, testBucket, "k.wav", file);
   ASSERT_FALSE(get);
   EXPECT_EQ(get.error().message,
             "get s3://test-bucket/k.wav: AccessDenied: token [redacted] secret [redacted] "
             "(status 403)");
-  const auto put = putObject(*session, testBucket, "k.wav", file.fd);
+  const auto put = putObject(*session, testBucket, "k.wav", file);
   ASSERT_FALSE(put);
   EXPECT_THAT(put.error().message, HasSubstr("token [redacted] secret [redacted]"));
 

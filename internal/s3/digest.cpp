@@ -2,9 +2,7 @@
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 
 namespace s3 {
@@ -38,7 +36,7 @@ std::string hmacSha256(std::string_view key, std::string_view data) {
 
 std::string sha256Hex(std::string_view data) { return hexText(sha256(data)); }
 
-base::Result<std::string> sha256HexOfFile(int fd, const std::string& path) {
+base::Result<std::string> sha256HexOfFile(base::File& file, const std::string& subject) {
   const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(),
                                                                     EVP_MD_CTX_free);
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
@@ -46,13 +44,9 @@ base::Result<std::string> sha256HexOfFile(int fd, const std::string& path) {
   }
   char buf[1 << 16];
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return base::fail("read " + path + ": " + base::systemErrorText(errno));
-    }
+    const size_t n = TRY(file.read(buf, sizeof buf, subject));
     if (n == 0) break;
-    EVP_DigestUpdate(ctx.get(), buf, static_cast<size_t>(n));
+    EVP_DigestUpdate(ctx.get(), buf, n);
   }
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int len = 0;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "internal/base/error.h"
+#include "internal/base/file.h"
 
 namespace s3 {
 
@@ -19,6 +20,6 @@ std::string sha256Hex(std::string_view data);
 
 // The hex SHA-256 of everything read from fd from its current offset to its
 // end; path names the file in errors.
-base::Result<std::string> sha256HexOfFile(int fd, const std::string& path);
+base::Result<std::string> sha256HexOfFile(base::File& file, const std::string& subject);
 
 }  // namespace s3

@@ -1,9 +1,6 @@
 // One S3 transfer through the client, for the benchmark script:
 //   s3_transfer get|put <bucket> <key> <file>
 // The session comes from the environment as in the dubbing tool.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
@@ -21,15 +18,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", session.error().message.c_str());
     return 1;
   }
-  const int fd = op == "get" ? ::open(argv[4], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
-                             : ::open(argv[4], O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    std::perror(argv[4]);
+  auto file = base::openFile(argv[4], op == "get" ? base::OpenMode::Truncate : base::OpenMode::Read,
+                             0644);
+  if (!file) {
+    std::fprintf(stderr, "%s\n", file.error().message.c_str());
     return 1;
   }
-  const auto done = op == "get" ? s3::getObject(*session, argv[2], argv[3], fd)
-                                : s3::putObject(*session, argv[2], argv[3], fd);
-  ::close(fd);
+  const auto done = op == "get" ? s3::getObject(*session, argv[2], argv[3], *file)
+                                : s3::putObject(*session, argv[2], argv[3], *file);
   if (!done) {
     std::fprintf(stderr, "%s\n", done.error().message.c_str());
     return 1;

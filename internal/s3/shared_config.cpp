@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "internal/base/environment.h"
 #include "internal/base/files.h"
+#include "internal/base/folders.h"
 
 namespace s3 {
 namespace {
@@ -21,8 +23,7 @@ std::string envOr(const char* name, const std::string& fallback) {
 }
 
 std::string homeFile(const char* relative) {
-  const char* home = std::getenv("HOME");
-  return std::string(home ? home : "") + relative;
+  return base::homeFolder() + relative;
 }
 
 // A missing file reads as empty; any other failure is an error.
@@ -35,10 +36,7 @@ base::Result<IniFile> readIni(const std::string& path) {
 
 }  // namespace
 
-std::string envValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
+std::string envValue(const char* name) { return base::environmentValue(name); }
 
 IniFile parseIni(std::string_view text) {
   IniFile file;

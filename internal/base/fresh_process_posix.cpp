@@ -1,5 +1,3 @@
-#include "cmd/dubcast/fresh_process.h"
-
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,22 +6,23 @@
 
 #include <fmt/format.h>
 
-#include "internal/base/files.h"
+#include "internal/base/file.h"
+#include "internal/base/fresh_process.h"
 
-namespace dubcast {
+namespace base {
 namespace {
 
 // The child's answer on the pipe: one byte, then the bytes or the message.
 constexpr char kDone = '0';
 constexpr char kFailed = '1';
 
-base::Result<std::string> readAll(int fd) {
+Result<std::string> readAll(int fd) {
   std::string data;
   char buf[1 << 16];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return base::fail("read from child: " + base::systemErrorText(errno));
+    if (n < 0) return fail("read from child: " + systemErrorText(errno));
     if (n == 0) return data;
     data.append(buf, static_cast<size_t>(n));
   }
@@ -31,23 +30,26 @@ base::Result<std::string> readAll(int fd) {
 
 }  // namespace
 
-base::Result<std::string> runInFreshProcess(
-    const std::function<base::Result<std::string>()>& work) {
+Result<std::string> runInFreshProcess(
+    const std::function<Result<std::string>()>& work) {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return base::fail("pipe: " + base::systemErrorText(errno));
+  if (::pipe2(fds, O_CLOEXEC) != 0) return fail("pipe: " + systemErrorText(errno));
   const pid_t pid = ::fork();
   if (pid < 0) {
     const int e = errno;
     ::close(fds[0]);
     ::close(fds[1]);
-    return base::fail("fork: " + base::systemErrorText(e));
+    return fail("fork: " + systemErrorText(e));
   }
   if (pid == 0) {
     ::close(fds[0]);
     const auto result = work();
     const std::string answer = result ? kDone + *result : kFailed + result.error().message;
     // _exit: the parent's buffered output and exit handlers are not the child's.
-    ::_exit(base::writeAll(fds[1], answer, "pipe") ? 0 : 1);
+    File pipe;
+    pipe.path = "pipe";
+    pipe.native = fds[1];
+    ::_exit(pipe.write(answer) ? 0 : 1);
   }
   ::close(fds[1]);
   auto answer = readAll(fds[0]);
@@ -57,12 +59,12 @@ base::Result<std::string> runInFreshProcess(
   }
   if (!answer) return std::unexpected(answer.error());
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || answer->empty()) {
-    return base::fail(WIFSIGNALED(status)
+    return fail(WIFSIGNALED(status)
                           ? fmt::format("the child process ended by signal {}", WTERMSIG(status))
                           : "the child process ended without an answer");
   }
-  if ((*answer)[0] == kFailed) return base::fail(answer->substr(1));
+  if ((*answer)[0] == kFailed) return fail(answer->substr(1));
   return answer->substr(1);
 }
 
-}  // namespace dubcast
+}  // namespace base

@@ -9,14 +9,12 @@
 #include <cctype>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "internal/base/environment.h"
 #include "internal/base/text.h"
-
-extern char** environ;
 
 namespace base {
 namespace {
@@ -24,36 +22,6 @@ namespace {
 bool isExecutableFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-// Names of variables that hold secrets: the services' keys and the S3
-// credentials by name, and whatever by its name is a key, token, secret or
-// password. Matched without regard to case, as Windows reads names.
-bool holdsSecret(std::string_view name) {
-  static constexpr std::string_view kNames[] = {"OPENAI_API_KEY", "ELEVENLABS_API_KEY",
-                                                "AWS_SECRET_ACCESS_KEY", "AWS_SESSION_TOKEN"};
-  static constexpr std::string_view kSuffixes[] = {"_API_KEY", "_TOKEN", "_SECRET", "_PASSWORD"};
-  std::string upper(name);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (std::string_view secret : kNames) {
-    if (upper == secret) return true;
-  }
-  for (std::string_view suffix : kSuffixes) {
-    if (upper.ends_with(suffix)) return true;
-  }
-  return false;
-}
-
-// This process's environment less the variables that hold secrets: a child
-// needs none of them, and a converter may print or log what it was given.
-std::vector<char*> childEnvironment() {
-  std::vector<char*> env;
-  for (char** entry = environ; *entry != nullptr; entry++) {
-    const std::string_view variable = *entry;
-    if (!holdsSecret(variable.substr(0, variable.find('=')))) env.push_back(*entry);
-  }
-  env.push_back(nullptr);
-  return env;
 }
 
 std::string signalText(int sig) {
@@ -87,8 +55,8 @@ Result<std::string> lookPath(const std::string& name) {
     if (isExecutableFile(name)) return name;
     return notFound();
   }
-  const char* path = std::getenv("PATH");
-  std::string_view dirs = path ? path : "";
+  const std::string path = environmentValue("PATH");
+  std::string_view dirs = path;
   while (true) {
     const size_t colon = dirs.find(':');
     const std::string_view dir = dirs.substr(0, colon);
@@ -121,7 +89,10 @@ ChildRun runProgram(const std::string& path, const std::vector<std::string>& arg
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
   }
-  std::vector<char*> env = childEnvironment();
+  std::vector<std::string> variables = childEnvironment();
+  std::vector<char*> env;
+  for (std::string& variable : variables) env.push_back(variable.data());
+  env.push_back(nullptr);
   pid_t pid = 0;
   const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);

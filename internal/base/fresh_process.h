@@ -8,9 +8,10 @@
 
 #include "internal/base/error.h"
 
-namespace dubcast {
+namespace base {
 
-// Runs work in a forked child and returns its bytes or its error.
-base::Result<std::string> runInFreshProcess(const std::function<base::Result<std::string>()>& work);
+// Runs work in a child that starts as a copy of this process (forked on
+// POSIX) and returns its bytes or its error.
+Result<std::string> runInFreshProcess(const std::function<Result<std::string>()>& work);
 
-}  // namespace dubcast
+}  // namespace base

@@ -35,6 +35,8 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+int fdOf(const File& file) { return static_cast<int>(file.native); }
+
 // Gives the unnamed file open as fd the name path; errno on failure
 // (EEXIST when path exists). Through /proc, which needs no privilege, or,
 // where /proc is not mounted, through AT_EMPTY_PATH.
@@ -125,23 +127,15 @@ Result<std::string> readFile(const std::string& path) {
   return data;
 }
 
-Result<void> writeAll(int fd, std::string_view data, const std::string& path) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return osError("write", path, errno);
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return {};
-}
-
-Result<void> writeFile(const std::string& path, std::string_view data, mode_t mode) {
+Result<void> writeFile(const std::string& path, std::string_view data, unsigned mode) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return osError("open", path, errno);
-  auto written = writeAll(fd, data, path);
-  if (::close(fd) != 0 && written) return osError("close", path, errno);
+  File file;
+  file.path = path;
+  file.native = fd;
+  auto written = file.write(data);
+  auto closed = file.close();
+  if (written && !closed) return closed;
   return written;
 }
 
@@ -149,6 +143,24 @@ bool pathExists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
+
+PathKind pathKind(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return PathKind::None;
+  return S_ISREG(st.st_mode) ? PathKind::Regular : PathKind::Other;
+}
+
+bool nameExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+Result<void> renamePath(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return osError("rename", to, errno);
+  return {};
+}
+
+bool removeEmptyFolder(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
 
 bool isSameFile(const std::string& a, const std::string& b) {
   struct stat sa {};
@@ -160,28 +172,26 @@ bool isSameFile(const std::string& a, const std::string& b) {
 PendingFile::PendingFile(PendingFile&& other) noexcept
     : finalPath(std::move(other.finalPath)),
       tempPath(std::move(other.tempPath)),
-      fd(std::exchange(other.fd, -1)),
+      file(std::move(other.file)),
       unnamed(std::exchange(other.unnamed, false)) {
   other.tempPath.clear();
 }
 
 PendingFile::~PendingFile() {
-  if (fd >= 0) ::close(fd);  // an unnamed file goes with its last descriptor
+  (void)file.close();  // an unnamed file goes with its last descriptor
   if (!unnamed && !tempPath.empty()) ::unlink(tempPath.c_str());
 }
 
 Result<void> PendingFile::commit() {
   if (unnamed) {
     // Linked while still open: the descriptor is the file's only handle.
-    TRY_VOID(linkIntoPlace(fd, finalPath));
+    TRY_VOID(linkIntoPlace(fdOf(file), finalPath));
     unnamed = false;
     tempPath.clear();
-    if (::close(std::exchange(fd, -1)) != 0) return osError("close", finalPath, errno);
-    return {};
+    return file.close();
   }
-  const int closing = std::exchange(fd, -1);
-  if (::close(closing) != 0)
-    return osError("close", tempPath.empty() ? finalPath : tempPath, errno);
+  if (!tempPath.empty()) file.path = tempPath;
+  TRY_VOID(file.close());
   if (tempPath.empty()) return {};  // written in place
   if (::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
     return osError("rename", tempPath + " " + finalPath, errno);
@@ -190,44 +200,45 @@ Result<void> PendingFile::commit() {
   return {};
 }
 
-Result<PendingFile> createPendingFile(const std::string& finalPath, mode_t mode) {
-  PendingFile file;
-  file.finalPath = finalPath;
-  file.fd = ::open(folderOf(finalPath).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-  if (file.fd >= 0) {
-    file.unnamed = true;
-    file.tempPath = fmt::format("/proc/self/fd/{}", file.fd);
+Result<PendingFile> createPendingFile(const std::string& finalPath, unsigned mode) {
+  PendingFile pending;
+  pending.finalPath = finalPath;
+  pending.file.path = finalPath;
+  int fd = ::open(folderOf(finalPath).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  if (fd >= 0) {
+    pending.unnamed = true;
+    pending.tempPath = fmt::format("/proc/self/fd/{}", fd);
   } else {
     // The file system refuses unnamed files (or the folder is unusable,
     // which the named way reports in its own words).
     std::string pattern = finalPath + ".tmp-XXXXXX";
-    file.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (file.fd < 0) return osError("open", finalPath, errno);
-    file.tempPath = pattern;
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return osError("open", finalPath, errno);
+    pending.tempPath = pattern;
   }
-  if (::fchmod(file.fd, mode & ~currentUmask()) != 0) return osError("chmod", finalPath, errno);
-  return file;
+  pending.file.native = fd;
+  if (::fchmod(fd, mode & ~currentUmask()) != 0) return osError("chmod", finalPath, errno);
+  return pending;
 }
 
-Result<void> replaceFile(const std::string& path, std::string_view data, mode_t mode) {
+Result<void> replaceFile(const std::string& path, std::string_view data, unsigned mode) {
   PendingFile file = TRY(createPendingFile(path, mode));
-  TRY_VOID(writeAll(file.fd, data, path));
+  TRY_VOID(file.file.write(data));
   return file.commit();
 }
 
-Result<PendingFile> createOutputFile(const std::string& path, mode_t mode) {
+Result<PendingFile> createOutputFile(const std::string& path, unsigned mode) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return createPendingFile(path, mode);
   PendingFile file;
   file.finalPath = path;
-  file.fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (file.fd < 0) return osError("open", path, errno);
+  file.file = TRY(openFile(path, OpenMode::WriteExisting));
   return file;
 }
 
-Result<void> writeOutputFile(const std::string& path, std::string_view data, mode_t mode) {
+Result<void> writeOutputFile(const std::string& path, std::string_view data, unsigned mode) {
   PendingFile file = TRY(createOutputFile(path, mode));
-  TRY_VOID(writeAll(file.fd, data, path));
+  TRY_VOID(file.file.write(data));
   return file.commit();
 }
 

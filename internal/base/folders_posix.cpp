@@ -1,0 +1,13 @@
+#include "internal/base/environment.h"
+#include "internal/base/folders.h"
+
+namespace base {
+
+std::string homeFolder() { return environmentValue("HOME"); }
+
+std::string tempFolder() {
+  const std::string tmp = environmentValue("TMPDIR");
+  return tmp.empty() ? "/tmp" : tmp;
+}
+
+}  // namespace base
