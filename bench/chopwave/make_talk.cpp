@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kRate = 44100;
 
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -1,6 +1,5 @@
 #include "cmd/dubcast/tts_client.h"
 
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -119,8 +118,8 @@ std::string writtenBody(base::File& file, std::uint64_t size) {
 }
 
 base::Result<std::uint64_t> speak(const std::string& apiKey, const std::string& voiceID,
-                                  const TTSRequest& req, base::File& audio, std::uint64_t maxAudioBytes,
-                                  const TTSService& service) {
+                                  const TTSRequest& req, base::File& audio,
+                                  std::uint64_t maxAudioBytes, const TTSService& service) {
   const std::string url = service.BaseURL + "/v1/text-to-speech/" + escapeURLPart(voiceID) +
                           "?output_format=" + escapeURLPart(req.OutputFormat);
   auto body = marshalTTSRequest(req);

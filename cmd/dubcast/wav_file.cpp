@@ -71,10 +71,11 @@ base::Result<base::File> openWav(const std::string& path) {
 }
 
 base::Result<WavData> readWavHeader(base::File& file) {
-  const auto header = wav::readHeader(file, [](const wav::FormatChunk& chunk) -> base::Result<void> {
-    TRY_VOID(parseFormat(chunk));
-    return {};
-  });
+  const auto header =
+      wav::readHeader(file, [](const wav::FormatChunk& chunk) -> base::Result<void> {
+        TRY_VOID(parseFormat(chunk));
+        return {};
+      });
   if (!header) {
     switch (header.error().cause) {
       case wav::HeaderError::Cause::RejectedFormat:
@@ -93,8 +94,8 @@ base::Result<WavData> readWavHeader(base::File& file) {
       bytes = std::min(bytes, *size - std::min(header->dataOffset, *size));
     }
   }
-  return WavData{format.sampleRate,  format.channels,     format.bytesPerSample,
-                 header->dataOffset, header->dataSize,    bytes / format.bytesPerSample};
+  return WavData{format.sampleRate,  format.channels,  format.bytesPerSample,
+                 header->dataOffset, header->dataSize, bytes / format.bytesPerSample};
 }
 
 base::Result<int64_t> readWavSamples(base::File& file, std::vector<double>& samples) {

@@ -1,6 +1,5 @@
 #include "cmd/framedeck/image.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,5 @@
 #include "cmd/framedeck/run.h"
 
-
 #include <ostream>
 
 #include "cmd/framedeck/extract.h"

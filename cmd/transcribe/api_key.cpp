@@ -14,8 +14,6 @@ base::Result<std::string> loadAPIKey(const std::string& file) {
   return std::string(base::trimSpace(content));
 }
 
-std::string defaultKeyFile() {
-  return base::joinPath(base::homeFolder(), ".openai.key");
-}
+std::string defaultKeyFile() { return base::joinPath(base::homeFolder(), ".openai.key"); }
 
 }  // namespace transcribe

@@ -8,10 +8,10 @@
 #include <ostream>
 
 #include "cmd/transcribe/api_key.h"
-#include "internal/base/file.h"
 #include "cmd/transcribe/mp3_convert.h"
 #include "cmd/transcribe/srt.h"
 #include "cmd/transcribe/temp_folder.h"
+#include "internal/base/file.h"
 #include "internal/base/files.h"
 #include "internal/chopwave/split.h"
 #include "internal/openai/client.h"
@@ -78,10 +78,9 @@ int transcribeAll(const Options& o, std::ostream& err) {
       err << "open " << *mp3 << ": " << file.error().message << '\n';
       return 1;
     }
-    const auto result = openai::Transcribe(client, {.File = &*file,
-                                                    .Model = {"whisper-1"},
-                                                    .ResponseFormat = "srt",
-                                                    .Language = o.language});
+    const auto result = openai::Transcribe(
+        client,
+        {.File = &*file, .Model = {"whisper-1"}, .ResponseFormat = "srt", .Language = o.language});
     // Each MP3 lives only for its upload, whatever came of it.
     *file = base::File();
     (void)base::removeFile(*mp3);

@@ -26,8 +26,8 @@ inline std::optional<std::int64_t> checkedMul(std::int64_t a, std::int64_t b) {
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
   constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
   if (a == 0 || b == 0) return 0;
-  const bool overflows = a > 0 ? (b > 0 ? a > kMax / b : b < kMin / a)
-                               : (b > 0 ? a < kMin / b : b < kMax / a);
+  const bool overflows =
+      a > 0 ? (b > 0 ? a > kMax / b : b < kMin / a) : (b > 0 ? a < kMin / b : b < kMax / a);
   if (overflows) return std::nullopt;
   return a * b;
 }
@@ -38,15 +38,16 @@ inline std::optional<std::int64_t> checkedMul(std::int64_t a, std::int64_t b) {
 inline std::int64_t scaleSaturated(std::int64_t value, std::uint64_t num, std::uint64_t den) {
   constexpr auto kMaxU = std::numeric_limits<std::uint64_t>::max();
   const bool negative = value < 0;
-  const std::uint64_t magnitude =
-      negative ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  const std::uint64_t magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
+                                           : static_cast<std::uint64_t>(value);
   const std::uint64_t whole = magnitude / den;
   const std::uint64_t rest = magnitude % den * num / den;
   std::uint64_t result = kMaxU;
   if (whole <= (kMaxU - rest) / num) result = whole * num + rest;
   const auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  if (!negative) return result > limit ? std::numeric_limits<std::int64_t>::max()
-                                       : static_cast<std::int64_t>(result);
+  if (!negative)
+    return result > limit ? std::numeric_limits<std::int64_t>::max()
+                          : static_cast<std::int64_t>(result);
   if (result > limit) return std::numeric_limits<std::int64_t>::min();
   return -static_cast<std::int64_t>(result);
 }

@@ -19,11 +19,11 @@ struct FileId {
 };
 
 enum class OpenMode {
-  Read,            // an existing file, read only
-  ReadWrite,       // read and write, created if absent, kept as it is
-  Truncate,        // read and write, created if absent, emptied
-  WriteExisting,   // something that is there (a device, a pipe), written from its start
-  CreateExclusive, // write only, a new file: fails when anything has the name
+  Read,             // an existing file, read only
+  ReadWrite,        // read and write, created if absent, kept as it is
+  Truncate,         // read and write, created if absent, emptied
+  WriteExisting,    // something that is there (a device, a pipe), written from its start
+  CreateExclusive,  // write only, a new file: fails when anything has the name
 };
 
 struct File {

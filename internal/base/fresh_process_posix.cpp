@@ -30,8 +30,7 @@ Result<std::string> readAll(int fd) {
 
 }  // namespace
 
-Result<std::string> runInFreshProcess(
-    const std::function<Result<std::string>()>& work) {
+Result<std::string> runInFreshProcess(const std::function<Result<std::string>()>& work) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return fail("pipe: " + systemErrorText(errno));
   const pid_t pid = ::fork();
@@ -60,8 +59,8 @@ Result<std::string> runInFreshProcess(
   if (!answer) return std::unexpected(answer.error());
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || answer->empty()) {
     return fail(WIFSIGNALED(status)
-                          ? fmt::format("the child process ended by signal {}", WTERMSIG(status))
-                          : "the child process ended without an answer");
+                    ? fmt::format("the child process ended by signal {}", WTERMSIG(status))
+                    : "the child process ended without an answer");
   }
   if ((*answer)[0] == kFailed) return fail(answer->substr(1));
   return answer->substr(1);

@@ -222,7 +222,8 @@ TEST(Http, BodiesAreBounded) {
   const struct {
     const char* path;
     File* responseFile;
-  } tooLong[] = {{"/data", nullptr}, {"/chunked", nullptr}, {"/data", &*file}, {"/chunked", &*file}};
+  } tooLong[] = {
+      {"/data", nullptr}, {"/chunked", nullptr}, {"/data", &*file}, {"/chunked", &*file}};
   for (const auto& c : tooLong) {
     SCOPED_TRACE(std::string(c.path) + (c.responseFile == nullptr ? " in memory" : " to a file"));
     const auto resp = sendHttpRequest(

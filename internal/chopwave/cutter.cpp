@@ -13,8 +13,8 @@ namespace {
 // maxLen ± tolerance come from the command line and can be anything: the
 // sum saturates instead of wrapping.
 base::Duration saturatingSum(base::Duration a, base::Duration b, bool subtract) {
-  const auto sum = subtract ? base::checkedSub(a.count(), b.count())
-                            : base::checkedAdd(a.count(), b.count());
+  const auto sum =
+      subtract ? base::checkedSub(a.count(), b.count()) : base::checkedAdd(a.count(), b.count());
   if (!sum) {
     return base::Duration(a.count() < 0 ? std::numeric_limits<int64_t>::min()
                                         : std::numeric_limits<int64_t>::max());
@@ -25,7 +25,8 @@ base::Duration saturatingSum(base::Duration a, base::Duration b, bool subtract) 
 // a + b - 1 for frame positions, saturating: the rules' counts can be huge.
 int64_t lastFrameOf(int64_t a, int64_t b) {
   const auto sum = base::checkedAdd(a, b - 1);
-  if (!sum) return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  if (!sum)
+    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
   return *sum;
 }
 

@@ -130,8 +130,8 @@ base::Result<void> endPart(PartWriter& writer, int64_t end) {
                       moved * writer.format.frameSize(), next, writer.moveBuffer));
   }
   TRY_VOID(writeSizes(writer.file, writer.format, kept));
-  writer.parts.push_back(
-      {writer.file.path, timeAt(writer.start, writer.format.Rate), timeAt(end, writer.format.Rate)});
+  writer.parts.push_back({writer.file.path, timeAt(writer.start, writer.format.Rate),
+                          timeAt(end, writer.format.Rate)});
   writer.file = std::move(next);
   writer.start = end;
   writer.frames = moved;

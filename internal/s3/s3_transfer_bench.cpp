@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", session.error().message.c_str());
     return 1;
   }
-  auto file = base::openFile(argv[4], op == "get" ? base::OpenMode::Truncate : base::OpenMode::Read,
-                             0644);
+  auto file =
+      base::openFile(argv[4], op == "get" ? base::OpenMode::Truncate : base::OpenMode::Read, 0644);
   if (!file) {
     std::fprintf(stderr, "%s\n", file.error().message.c_str());
     return 1;

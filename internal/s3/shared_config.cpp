@@ -22,9 +22,7 @@ std::string envOr(const char* name, const std::string& fallback) {
   return value.empty() ? fallback : value;
 }
 
-std::string homeFile(const char* relative) {
-  return base::homeFolder() + relative;
-}
+std::string homeFile(const char* relative) { return base::homeFolder() + relative; }
 
 // A missing file reads as empty; any other failure is an error.
 base::Result<IniFile> readIni(const std::string& path) {

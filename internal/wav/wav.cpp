@@ -100,7 +100,8 @@ std::expected<FormatChunk, HeaderError> readFormatChunk(FieldReader& in) {
 
 std::array<char, kHeaderSize> header(int channels, std::int64_t rate, int bitsPerSample,
                                      std::uint64_t dataBytes) {
-  const auto frameSize = static_cast<std::uint64_t>(channels) * static_cast<unsigned>(bitsPerSample) / 8;
+  const auto frameSize =
+      static_cast<std::uint64_t>(channels) * static_cast<unsigned>(bitsPerSample) / 8;
   std::array<char, kHeaderSize> h{};
   char* p = h.data();
   std::memcpy(p, "RIFF", 4);
@@ -152,7 +153,8 @@ std::expected<Header, HeaderError> readChunks(FieldReader& in, const FormatCheck
         return layoutError("wav: missing unknown chunk size", r.error());
       }
       const std::uint32_t size = le32(word);
-      if (auto r = in.skip(size); !r) return layoutError("wav: missing unknown chunk body", r.error());
+      if (auto r = in.skip(size); !r)
+        return layoutError("wav: missing unknown chunk body", r.error());
       if (size % 2 == 1) (void)in.skip(1);  // a missing pad shows at the next read
     }
   }

@@ -39,7 +39,7 @@ inline constexpr std::array<std::uint8_t, 16> kSubFormatPCM = {
     0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
 
 struct Header {
-  FormatChunk format;          // the last "fmt " chunk before the data
+  FormatChunk format;            // the last "fmt " chunk before the data
   std::uint64_t dataOffset = 0;  // of the first frame's first byte
   std::uint32_t dataSize = 0;    // as the data chunk declares it
 };

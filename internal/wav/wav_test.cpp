@@ -50,8 +50,8 @@ TEST(WavHeader, ReadsBackWhatTheWriterWrote) {
 TEST(WavHeader, TellsARefusedFormatFromABrokenLayout) {
   const kit::testing::ScratchDir dir;
   const auto refuse = [](const FormatChunk&) -> base::Result<void> { return base::fail("no"); };
-  auto good = base::openFile(dir.write("good.wav", bytes(header(1, 8000, 16, 0))),
-                             base::OpenMode::Read);
+  auto good =
+      base::openFile(dir.write("good.wav", bytes(header(1, 8000, 16, 0))), base::OpenMode::Read);
   ASSERT_TRUE(good);
   const auto refused = readHeader(*good, refuse);
   ASSERT_FALSE(refused);
