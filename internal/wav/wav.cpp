@@ -21,20 +21,46 @@ void put(char* p, std::uint64_t value, int bytes) {
 
 // A read of a fixed-size field. Its failure texts: "EOF" when nothing was
 // left, "unexpected EOF" when the file ends inside the field, else the
-// system's error.
+// system's error. In a regular file the fields come from one read ahead
+// (a header costs one system call, not one per field), and finish() puts
+// the file's position back at the first byte not taken.
 struct FieldReader {
   base::File& file;
-  std::uint64_t offset = 0;
+  bool readAhead = false;
+  std::uint64_t offset = 0;  // of the next byte taken
   std::optional<base::Error> readFailure;
+  std::array<std::uint8_t, 512> ahead{};
+  std::size_t aheadAt = 0;
+  std::size_t aheadEnd = 0;
 
   base::Result<std::size_t> readSome(void* out, std::size_t size) {
+    if (aheadAt == aheadEnd && readAhead && size < ahead.size()) {
+      auto got = file.read(ahead.data(), ahead.size());
+      if (!got) {
+        readFailure = got.error();
+        return got;
+      }
+      aheadAt = 0;
+      aheadEnd = *got;
+    }
+    if (aheadAt < aheadEnd) {
+      const std::size_t n = std::min(size, aheadEnd - aheadAt);
+      std::memcpy(out, ahead.data() + aheadAt, n);
+      aheadAt += n;
+      return n;
+    }
     auto got = file.read(out, size);
     if (!got) readFailure = got.error();
     return got;
   }
 
   base::Result<void> read(void* out, std::size_t size) {
-    const std::size_t got = TRY(readSome(out, size));
+    std::size_t got = 0;
+    while (got < size) {
+      const std::size_t n = TRY(readSome(static_cast<char*>(out) + got, size - got));
+      if (n == 0) break;
+      got += n;
+    }
     offset += got;
     if (got == size) return {};
     return fail(got == 0 ? "EOF" : "unexpected EOF");
@@ -48,11 +74,18 @@ struct FieldReader {
       const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size, scratch.size()));
       const std::size_t got = TRY(readSome(scratch.data(), want));
       offset += got;
-      if (got < want) return fail(any || got > 0 ? "unexpected EOF" : "EOF");
-      any = true;
+      if (got < want && got == 0) return fail(any ? "unexpected EOF" : "EOF");
+      any = any || got > 0;
       size -= got;
     }
     return {};
+  }
+
+  // Leaves the file at the first byte not taken.
+  base::Result<void> finish() {
+    if (aheadAt == aheadEnd) return {};
+    aheadAt = aheadEnd;
+    return file.seek(offset);
   }
 };
 
@@ -163,8 +196,14 @@ std::expected<Header, HeaderError> readChunks(FieldReader& in, const FormatCheck
 }  // namespace
 
 std::expected<Header, HeaderError> readHeader(base::File& file, const FormatCheck& check) {
-  FieldReader in{file};
+  FieldReader in{file, file.isRegular()};
   auto header = readChunks(in, check);
+  if (header) {
+    if (auto placed = in.finish(); !placed) {
+      in.readFailure = placed.error();
+      header = layoutError(placed.error().message);
+    }
+  }
   if (!header && in.readFailure) {
     header.error().cause = HeaderError::Cause::ReadFailed;
     header.error().readError = *in.readFailure;
