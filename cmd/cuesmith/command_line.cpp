@@ -5,17 +5,22 @@
 #include "cmd/cuesmith/convert.h"
 #include "internal/base/files.h"
 #include "internal/base/flags.h"
+#include "internal/base/text.h"
 
 namespace cuesmith {
 namespace {
 
 // Streams the conversion into the output, which appears only when complete.
-base::Result<void> writeVTT(std::string_view transcript, const std::string& output) {
+base::Result<void> writeVTT(std::string_view transcript, const std::string& output,
+                            const Speakers& speakers) {
   base::PendingFile file = TRY(base::createOutputFile(output));
   base::Result<void> written;
-  convertToVTT(transcript, [&](std::string_view piece) {
-    if (written) written = file.file.write(piece);
-  });
+  convertToVTT(
+      transcript,
+      [&](std::string_view piece) {
+        if (written) written = file.file.write(piece);
+      },
+      speakers);
   TRY_VOID(written);
   return file.commit();
 }
@@ -25,11 +30,27 @@ base::Result<void> writeVTT(std::string_view transcript, const std::string& outp
 int runCommandLine(const std::string& program, const std::vector<std::string>& args,
                    std::ostream& out, std::ostream& err) {
   std::string input, output;
+  Speakers speakers;
   base::FlagSet flags{program, {}};
   base::addString(flags, "input", &input, "", "Path to the input transcript file");
   base::addString(flags, "output", &output, "", "Path to the output VTT file");
+  base::addString(flags, "speaker", &speakers.defaultName, speakers.defaultName,
+                  "Speaker named in the cues' voice tags (with -speakers, until a passage "
+                  "names one)");
+  base::addBool(flags, "speakers", &speakers.fromText, false,
+                "Take a passage's speaker from its first line, \"Name: text\"; a passage "
+                "without one keeps the speaker before it");
   if (const auto parsed = base::parseFlags(flags, args, err); parsed.exitStatus) {
     return *parsed.exitStatus;
+  }
+  // A voice tag holds a name on the cue's line: it cannot be blank or break the line.
+  speakers.defaultName = std::string(base::trimSpace(speakers.defaultName));
+  if (speakers.defaultName.empty() ||
+      speakers.defaultName.find_first_of("\r\n") != std::string::npos) {
+    err << "invalid value " << base::quote(speakers.defaultName)
+        << " for flag -speaker: a speaker's name must not be blank or hold a line break\n";
+    base::printUsage(flags, err);
+    return 2;
   }
   if (input.empty() || output.empty()) {
     out << "Usage: converter --input=input.txt --output=output.vtt\n" << std::flush;
@@ -41,7 +62,7 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
     out << "Error reading input file: " << content.error().message << '\n';
     return 1;
   }
-  if (const auto written = writeVTT(content->bytes, output); !written) {
+  if (const auto written = writeVTT(content->bytes, output, speakers); !written) {
     out << "Error writing output file: " << written.error().message << '\n';
     return 1;
   }

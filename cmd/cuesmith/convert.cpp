@@ -62,15 +62,40 @@ void appendEscaped(std::string& vtt, std::string_view text) {
   }
 }
 
-void appendCue(std::string& vtt, const std::string& timestamp,
+void appendCue(std::string& vtt, const std::string& timestamp, std::string_view speaker,
                const std::vector<std::string_view>& text) {
   vtt += timestamp;
-  vtt += "\n<v Speaker>";
+  vtt += "\n<v ";
+  appendEscaped(vtt, speaker);
+  vtt += '>';
   for (size_t i = 0; i < text.size(); i++) {
     if (i > 0) vtt += ' ';
     appendEscaped(vtt, text[i]);
   }
   vtt += "\n\n";
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+struct SpeakerPrefix {
+  std::string_view name;
+  std::string_view text;  // what follows the colon and its blanks
+};
+
+// "Name: text", the name one to four words. The colon must end the line or
+// be followed by a blank, so that a time such as 10:30 names no one.
+std::optional<SpeakerPrefix> findSpeakerPrefix(std::string_view line) {
+  const size_t colon = line.find(':');
+  if (colon == std::string_view::npos || (colon + 1 < line.size() && !isBlank(line[colon + 1]))) {
+    return std::nullopt;
+  }
+  const std::string_view name = base::trimSpace(line.substr(0, colon));
+  size_t words = 0;
+  for (size_t i = 0; i < name.size(); i++) {
+    if (!isBlank(name[i]) && (i == 0 || isBlank(name[i - 1]))) words++;
+  }
+  if (words < 1 || words > 4) return std::nullopt;
+  return SpeakerPrefix{name, base::trimSpace(line.substr(colon + 1))};
 }
 
 // At least two digits, zero-filled.
@@ -144,18 +169,22 @@ std::string convertTimestamp(std::string_view timestamp) {
   return out;
 }
 
-std::string convertToVTT(std::string_view content) {
+std::string convertToVTT(std::string_view content, const Speakers& speakers) {
   std::string vtt;
-  convertToVTT(content, [&](std::string_view piece) { vtt += piece; });
+  convertToVTT(
+      content, [&](std::string_view piece) { vtt += piece; }, speakers);
   return vtt;
 }
 
-void convertToVTT(std::string_view content, const std::function<void(std::string_view)>& emit) {
+void convertToVTT(std::string_view content, const std::function<void(std::string_view)>& emit,
+                  const Speakers& speakers) {
   constexpr size_t kPiece = 1 << 20;
   std::string vtt = "WEBVTT\n\n";
   vtt.reserve(kPiece + (1 << 12));
   std::string currentTimestamp;
   std::vector<std::string_view> currentText;
+  std::string_view currentSpeaker = speakers.defaultName;
+  bool passageStarts = false;  // the next text line is the first of a passage
 
   size_t from = 0;
   while (from < content.size()) {
@@ -168,7 +197,7 @@ void convertToVTT(std::string_view content, const std::function<void(std::string
 
     if (const auto range = findTimeRange(line)) {
       if (!currentTimestamp.empty() && !currentText.empty()) {
-        appendCue(vtt, currentTimestamp, currentText);
+        appendCue(vtt, currentTimestamp, currentSpeaker, currentText);
         if (vtt.size() >= kPiece) {
           emit(vtt);
           vtt.clear();
@@ -179,12 +208,20 @@ void convertToVTT(std::string_view content, const std::function<void(std::string
       currentTimestamp += " --> ";
       appendMatchedStamp(currentTimestamp, range->end);
       currentText.clear();
-    } else if (const std::string_view text = base::trimSpace(line); !text.empty()) {
-      currentText.push_back(text);
+      passageStarts = true;
+    } else if (std::string_view text = base::trimSpace(line); !text.empty()) {
+      if (speakers.fromText && passageStarts) {
+        if (const auto prefix = findSpeakerPrefix(text)) {
+          currentSpeaker = prefix->name;
+          text = prefix->text;
+        }
+      }
+      passageStarts = false;
+      if (!text.empty()) currentText.push_back(text);
     }
   }
   if (!currentTimestamp.empty() && !currentText.empty()) {
-    appendCue(vtt, currentTimestamp, currentText);
+    appendCue(vtt, currentTimestamp, currentSpeaker, currentText);
   }
   emit(vtt);
 }

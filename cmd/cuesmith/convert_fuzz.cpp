@@ -6,8 +6,10 @@
 #include "cmd/cuesmith/convert.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string out =
-      cuesmith::convertToVTT(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (out.compare(0, 8, "WEBVTT\n\n") != 0) __builtin_trap();
+  const std::string_view transcript(reinterpret_cast<const char*>(data), size);
+  for (const bool fromText : {false, true}) {
+    const std::string out = cuesmith::convertToVTT(transcript, {.fromText = fromText});
+    if (out.compare(0, 8, "WEBVTT\n\n") != 0) __builtin_trap();
+  }
   return 0;
 }

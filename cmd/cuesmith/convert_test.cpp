@@ -75,6 +75,56 @@ TEST(ConvertToVTT, BuildsOneSpeakerCuePerTimeRange) {
   }
 }
 
+TEST(ConvertToVTT, NamesEachPassagesSpeakerFromItsFirstLine) {
+  const Speakers fromText{.fromText = true};
+  const std::string range1 = "00:00:01:00 - 00:00:02:00\n",
+                    cue1 = "00:00:01.000 --> 00:00:02.000\n";
+  const std::string range2 = "00:00:03:00 - 00:00:04:00\n",
+                    cue2 = "00:00:03.000 --> 00:00:04.000\n";
+  const struct {
+    const char* name;
+    std::string in;
+    Speakers speakers;
+    std::string want;
+  } cases[] = {
+      {"a name and its text; the next passage keeps it",
+       range1 + "Anna:  Good morning\n" + range2 + "Thanks\n", fromText,
+       cue1 + "<v Anna>Good morning\n\n" + cue2 + "<v Anna>Thanks\n\n"},
+      {"before any name, the default", range1 + "Hi\n" + range2 + "Ben Okafor: Hello\n", fromText,
+       cue1 + "<v Speaker>Hi\n\n" + cue2 + "<v Ben Okafor>Hello\n\n"},
+      {"-speaker sets the default",
+       range1 + "Hi\n",
+       {.defaultName = "Narrator", .fromText = true},
+       cue1 + "<v Narrator>Hi\n\n"},
+      {"-speaker alone names every cue, prefixes stay text",
+       range1 + "Anna: Hi\n",
+       {.defaultName = "Narrator"},
+       cue1 + "<v Narrator>Anna: Hi\n\n"},
+      {"without -speakers a prefix is text",
+       range1 + "Anna: Hi\n",
+       {},
+       cue1 + "<v Speaker>Anna: Hi\n\n"},
+      {"only the first line of a passage", range1 + "Hi\nAnna: there\n", fromText,
+       cue1 + "<v Speaker>Hi Anna: there\n\n"},
+      {"four words at most", range1 + "One two three four five: x\n" + range2 + "A b c d: y\n",
+       fromText, cue1 + "<v Speaker>One two three four five: x\n\n" + cue2 + "<v A b c d>y\n\n"},
+      {"a time is not a name", range1 + "At 10:30 we start\n", fromText,
+       cue1 + "<v Speaker>At 10:30 we start\n\n"},
+      {"a name alone on its line, the text below", range1 + "Anna:\nGood\nmorning\n", fromText,
+       cue1 + "<v Anna>Good morning\n\n"},
+      {"a named passage without text still changes the speaker",
+       range1 + "Anna:\n" + range2 + "Hello\n", fromText, cue2 + "<v Anna>Hello\n\n"},
+      {"a name is escaped", range1 + "Q&A <host>: Welcome\n", fromText,
+       cue1 + "<v Q&amp;A &lt;host&gt;>Welcome\n\n"},
+      {"text before the first range names no one", "Anna: intro\n" + range1 + "Hi\n", fromText,
+       cue1 + "<v Speaker>Hi\n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(convertToVTT(c.in, c.speakers), "WEBVTT\n\n" + c.want);
+  }
+}
+
 TEST(ConvertToVTT, KeepsEveryLineWhateverItsLength) {
   const std::string longLine(3 << 20, 'x');
   const std::string out = convertToVTT("00:00:01:00 - 00:00:02:00\n" + longLine +

@@ -9,6 +9,7 @@
 #include "cmd/dubcast/clip_check.h"
 #include "cmd/dubcast/espeak_voice.h"
 #include "cmd/dubcast/service_clip.h"
+#include "cmd/dubcast/voice_map.h"
 #include "cmd/dubcast/voices.h"
 #include "internal/base/files.h"
 #include "internal/base/text.h"
@@ -87,12 +88,12 @@ base::Result<void> processSegment(const std::vector<AudioSegment>& segments, siz
   fmt::print(
       out, "Generating audio for segment {}/{} (from {} to {}) in {} format using voice {}... {}\n",
       k, n, base::durationText(segment.StartTime), base::durationText(segment.EndTime),
-      config.OutputFormat, config.DefaultVoice, segment.Text);
+      config.OutputFormat, voiceLabel(segment, config), segment.Text);
   out.flush();
-  TRY_VOID(isEspeakVoice(config.DefaultVoice)
-               ? speakOffline(config.DefaultVoice, segment, k)
-               : synthesiseClip(apiKey, getVoiceID(config.DefaultVoice),
-                                ttsRequest(segments, i, config), segment.Path, k));
+  const std::string& voice = voiceOf(segment, config);
+  TRY_VOID(isEspeakVoice(voice) ? speakOffline(voice, segment, k)
+                                : synthesiseClip(apiKey, getVoiceID(voice),
+                                                 ttsRequest(segments, i, config), segment.Path, k));
   fmt::print(out, "Created segment {}: {}\n", k, segment.Path);
 
   if (!config.S3Bucket.empty()) {

@@ -1,11 +1,15 @@
 #include "cmd/dubcast/command_line.h"
 
+#include <cmath>
+
 #include "cmd/dubcast/cache_folder.h"
 #include "cmd/dubcast/environment.h"
+#include "cmd/dubcast/repeated_flag.h"
 #include "cmd/dubcast/run.h"
 #include "internal/base/folders.h"
 #include "internal/base/long_flags.h"
 #include "internal/base/paths.h"
+#include "internal/base/text.h"
 
 namespace dubcast {
 namespace {
@@ -19,7 +23,8 @@ std::string defaultVoice() {
   return voice.empty() ? "Cobalt" : voice;
 }
 
-base::Command declareOptions(Config& c) {
+// speakerVoice receives the last --speaker-voice; allValues reads them all.
+base::Command declareOptions(Config& c, std::string& speakerVoice) {
   base::Command command{"dubcast", "Convert VTT subtitles to speech using ElevenLabs", {}};
   base::addStringFlag(command, "vtt", 'v', &c.VTTFile, "", "VTT file to process");
   base::addStringFlag(command, "say", 0, &c.SayText, "",
@@ -52,6 +57,16 @@ base::Command declareOptions(Config& c) {
   base::addStringFlag(command, "format", 'f', &c.OutputFormat, "pcm_44100",
                       "Output format for ElevenLabs API (pcm_44100 is the only one that has been "
                       "tested)");
+  base::addStringFlag(command, "voice-map", 0, &c.VoiceMapFile, "",
+                      "File of lines \"Speaker = Voice\" choosing the voice of each speaker "
+                      "named in the VTT file (a voice name, voice ID or espeak:<voice>)");
+  base::addStringFlag(command, "speaker-voice", 0, &speakerVoice, "",
+                      "Voice of one speaker, as Speaker=Voice (repeatable; overrides --voice-map)");
+  base::addStringFlag(command, "fit", 0, &c.Fit, c.Fit,
+                      "What to do with a clip longer than its cue: push (later clips wait) or "
+                      "stretch (speed it up, keeping its pitch, up to --max-stretch)");
+  base::addFloatFlag(command, "max-stretch", 0, &c.MaxStretch, c.MaxStretch,
+                     "Largest speed-up of a clip by --fit stretch");
   base::markRequired(command, "output");
   return command;
 }
@@ -65,13 +80,27 @@ base::Result<void> validateInput(const Config& config) {
   return {};
 }
 
+base::Result<void> validateFit(const Config& config) {
+  if (config.Fit != "push" && config.Fit != "stretch") {
+    return base::fail("invalid --fit " + base::quote(config.Fit) + ": use push or stretch");
+  }
+  if (!(config.MaxStretch >= 1) || !std::isfinite(config.MaxStretch)) {
+    return base::fail("invalid --max-stretch " + base::floatText(config.MaxStretch) +
+                      ": use a number of 1 or more");
+  }
+  return {};
+}
+
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Config config;
-  base::Command command = declareOptions(config);
+  std::string speakerVoice;
+  base::Command command = declareOptions(config, speakerVoice);
   return base::executeCommand(
       command, args,
       [&]() -> base::Result<void> {
         TRY_VOID(validateInput(config));
+        TRY_VOID(validateFit(config));
+        config.SpeakerVoices = allValues(command, args, "speaker-voice");
         return run(config, out);
       },
       out, err);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "internal/base/duration.h"
 
@@ -25,6 +26,10 @@ struct Config {
   bool AutoPad = false;
   bool AutoSpeed = false;
   double Speed = 1;
+  std::string VoiceMapFile;                // lines "Speaker = Voice"
+  std::vector<std::string> SpeakerVoices;  // "Speaker=Voice", each overriding the map file
+  std::string Fit = "push";                // what becomes of a clip longer than its cue
+  double MaxStretch = 1.25;                // the largest speed-up that stretching applies
 };
 
 }  // namespace dubcast

@@ -109,9 +109,9 @@ size_t appendNumericReference(std::string& text, std::string_view run) {
   return at + 1;
 }
 
-// Appends the run with its character references decoded, trimmed, when
-// not empty. A reference that is not one of these stays as written.
-void appendItem(CueLine& items, std::string_view run) {
+// The run with its character references decoded. A reference that is not
+// one of these stays as written.
+std::string decodeReferences(std::string_view run) {
   std::string text;
   text.reserve(run.size());
   while (!run.empty()) {
@@ -135,8 +135,27 @@ void appendItem(CueLine& items, std::string_view run) {
     }
     run.remove_prefix(used);
   }
+  return text;
+}
+
+// Appends the decoded run, trimmed, when not empty.
+void appendItem(CueLine& items, std::string_view run) {
+  const std::string text = decodeReferences(run);
   const std::string_view trimmed = base::trimSpace(text);
   if (!trimmed.empty()) items.emplace_back(trimmed);
+}
+
+bool isTagSpace(char c) { return c == ' ' || c == '\t' || c == '\f'; }
+
+// The annotation of a voice tag's body ("v Name" or "v.class Name", between
+// "<" and ">"), decoded and trimmed; empty for any other tag.
+std::string voiceAnnotation(std::string_view tag) {
+  if (tag.empty() || tag[0] != 'v' || (tag.size() > 1 && tag[1] != '.' && !isTagSpace(tag[1]))) {
+    return "";
+  }
+  const size_t space = std::ranges::find_if(tag, isTagSpace) - tag.begin();
+  if (space == tag.size()) return "";
+  return std::string(base::trimSpace(decodeReferences(tag.substr(space + 1))));
 }
 
 }  // namespace
@@ -173,6 +192,21 @@ base::Result<Cue> parseCueTiming(std::string_view line) {
     return base::fail("cue ends before it starts: " + base::quote(line));
   }
   return cue;
+}
+
+std::string voiceName(std::string_view line) {
+  for (size_t at = 0; at < line.size();) {
+    const size_t open = line.find('<', at);
+    if (open == std::string_view::npos) break;
+    const size_t close = line.find('>', open + 1);
+    if (close == std::string_view::npos) break;
+    if (std::string name = voiceAnnotation(line.substr(open + 1, close - open - 1));
+        !name.empty()) {
+      return name;
+    }
+    at = close + 1;
+  }
+  return "";
 }
 
 CueLine cueLineItems(std::string_view line) {

@@ -2,6 +2,7 @@
 // items of a cue line.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "cmd/dubcast/subtitles.h"
@@ -34,5 +35,10 @@ base::Result<Cue> parseCueTiming(std::string_view line);
 // references ("&#62;", "&#x3E;") are decoded, others stay as written; items
 // are trimmed of white space and empty ones left out.
 CueLine cueLineItems(std::string_view line);
+
+// The speaker named by the line's first voice span that names one ("<v
+// Anna>", "<v.loud Anna Lee>"), references decoded and white space trimmed;
+// empty when there is none.
+std::string voiceName(std::string_view line);
 
 }  // namespace dubcast

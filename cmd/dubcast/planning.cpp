@@ -35,17 +35,21 @@ std::string cueText(const Cue& cue, bool dropVoiceTags) {
 
 }  // namespace
 
+std::string md5Hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr);
+  std::string hex;
+  for (unsigned int i = 0; i < size; i++) hex += fmt::format("{:02x}", digest[i]);
+  return hex;
+}
+
 std::string calculateChecksum(const std::string& text, const std::string& prevText,
                               const std::string& nextText, const std::string& voiceID, double speed,
                               std::string_view outputFormat) {
   std::string input = text + prevText + nextText + voiceID + fmt::format("{:.2f}", speed);
   if (outputFormat != kDefaultOutputFormat) input += outputFormat;
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(input.data(), input.size(), digest, &size, EVP_md5(), nullptr);
-  std::string hex;
-  for (unsigned int i = 0; i < size; i++) hex += fmt::format("{:02x}", digest[i]);
-  return hex;
+  return md5Hex(input);
 }
 
 std::string clipPath(const Config& config, const std::string& checksum) {
@@ -53,8 +57,8 @@ std::string clipPath(const Config& config, const std::string& checksum) {
   return base::joinPath(config.TempDir, checksum + extension);
 }
 
-std::vector<AudioSegment> planSegments(const Subtitles& subs, const Config& config) {
-  const std::string voiceID = getVoiceID(config.DefaultVoice);
+std::vector<AudioSegment> planSegments(const Subtitles& subs, const Config& config,
+                                       const VoiceMap& voices) {
   std::vector<AudioSegment> plan;
   for (size_t i = 0; i < subs.size(); i++) {
     if (config.Limit > 0 && i >= static_cast<uint64_t>(config.Limit)) break;
@@ -63,6 +67,11 @@ std::vector<AudioSegment> planSegments(const Subtitles& subs, const Config& conf
     segment.StartTime = cue.StartTime;
     segment.EndTime = cue.EndTime;
     segment.Text = cueText(cue, true);
+    segment.Speaker = cue.Speaker;
+    if (const auto mapped = voices.find(cue.Speaker); mapped != voices.end()) {
+      segment.Voice = mapped->second;
+    }
+    const std::string voiceID = getVoiceID(voiceOf(segment, config));
     const std::string prevText = i > 0 ? cueText(subs[i - 1], false) : "";
     const std::string nextText = i + 1 < subs.size() ? cueText(subs[i + 1], false) : "";
     segment.Checksum = calculateChecksum(segment.Text, prevText, nextText, voiceID, config.Speed,
@@ -74,7 +83,8 @@ std::vector<AudioSegment> planSegments(const Subtitles& subs, const Config& conf
   return plan;
 }
 
-void printSegmentInfo(const std::vector<AudioSegment>& segments, std::ostream& out) {
+void printSegmentInfo(const std::vector<AudioSegment>& segments, std::ostream& out,
+                      std::span<const std::string> details) {
   out << "\n=== SEGMENTS INFORMATION ===\n";
   out << "Total segments: " << segments.size() << "\n\n";
   for (size_t i = 0; i < segments.size(); i++) {
@@ -86,6 +96,7 @@ void printSegmentInfo(const std::vector<AudioSegment>& segments, std::ostream& o
     out << "  End Time: " << base::durationText(s.EndTime) << '\n';
     out << "  Duration: " << base::durationText(s.EndTime - s.StartTime) << '\n';
     if (s.Speed != 1) out << fmt::format("  Speed: {:.2f}\n", s.Speed);
+    if (i < details.size()) out << details[i];
     out << "  Text: " << s.Text << "\n\n";
   }
   out << "=== END OF SEGMENTS INFORMATION ===\n";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,8 +12,12 @@
 #include "cmd/dubcast/output_format.h"
 #include "cmd/dubcast/segment.h"
 #include "cmd/dubcast/subtitles.h"
+#include "cmd/dubcast/voice_map.h"
 
 namespace dubcast {
+
+// MD5 of bytes as 32 lowercase hex digits, first byte first.
+std::string md5Hex(std::string_view bytes);
 
 // MD5, as 32 lowercase hex digits, of text, prevText, nextText, voiceID,
 // the speed with two decimals and, unless it is the default, the output
@@ -27,9 +32,14 @@ std::string calculateChecksum(const std::string& text, const std::string& prevTe
 std::string clipPath(const Config& config, const std::string& checksum);
 
 // A segment per cue, stopping at config.Limit when it is above 0; cues after
-// the limit still give the last planned segment its next text.
-std::vector<AudioSegment> planSegments(const Subtitles& subs, const Config& config);
+// the limit still give the last planned segment its next text. A cue whose
+// speaker has an entry in voices is spoken (and named) by that voice.
+std::vector<AudioSegment> planSegments(const Subtitles& subs, const Config& config,
+                                       const VoiceMap& voices = {});
 
-void printSegmentInfo(const std::vector<AudioSegment>& segments, std::ostream& out);
+// The dry-run report; details[i], when there, is printed as it stands just
+// before segment i's text line.
+void printSegmentInfo(const std::vector<AudioSegment>& segments, std::ostream& out,
+                      std::span<const std::string> details = {});
 
 }  // namespace dubcast

@@ -9,9 +9,11 @@
 #include <variant>
 
 #include "cmd/dubcast/clip_cache.h"
+#include "cmd/dubcast/fit.h"
 #include "cmd/dubcast/mixer.h"
 #include "cmd/dubcast/planning.h"
 #include "cmd/dubcast/timeline.h"
+#include "cmd/dubcast/voice_map.h"
 #include "cmd/dubcast/voices.h"
 #include "internal/base/files.h"
 
@@ -40,10 +42,27 @@ bool raiseSpeed(std::vector<AudioSegment>& segments, size_t k, const Config& con
   segment.Speed = speed;
   const std::string& prevText = k > 0 ? segments[k - 1].Text : "";
   const std::string& nextText = k + 1 < segments.size() ? segments[k + 1].Text : "";
-  segment.Checksum = calculateChecksum(segment.Text, prevText, nextText,
-                                       getVoiceID(config.DefaultVoice), speed, config.OutputFormat);
+  segment.Checksum =
+      calculateChecksum(segment.Text, prevText, nextText, getVoiceID(voiceOf(segment, config)),
+                        speed, config.OutputFormat);
   segment.Path = clipPath(config, segment.Checksum);
   return true;
+}
+
+// With stretching, automatic speed regenerates before anything is
+// stretched: the first clip longer than its cue whose speed can still go up
+// is made again. False when there is none; the rest is left to stretching.
+base::Result<bool> regenerateFirstOverrun(std::vector<AudioSegment>& segments, const Config& config,
+                                          const std::string& apiKey, std::ostream& out) {
+  auto overruns = clipsLongerThanCues(segments);
+  if (!overruns) return base::wrap("failed to mix audio", overruns.error());
+  for (const size_t k : *overruns) {
+    if (raiseSpeed(segments, k, config, out)) {
+      TRY_VOID(processSegment(segments, k, config, apiKey, out));
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string outputPath(const std::string& name) {
@@ -74,21 +93,31 @@ base::Result<void> processSegments(std::vector<AudioSegment>& segments, const Co
   const base::Duration totalDuration = timelineEnd(subs);
   const std::string path = outputPath(config.OutputFile);
   TRY_VOID(checkBeforeSynthesis(config, totalDuration, path));
+  const bool stretching = config.Fit == "stretch";
   for (;;) {
     for (size_t i = 0; i < segments.size(); i++) {
       TRY_VOID(processSegment(segments, i, config, apiKey, out));
     }
+    if (stretching && config.AutoSpeed) {
+      if (TRY(regenerateFirstOverrun(segments, config, apiKey, out))) continue;
+    }
+    FitSummary fit;
+    std::vector<AudioSegment> stretched;
+    if (stretching) stretched = TRY(fitByStretching(segments, subs, config, out, fit));
+    const std::vector<AudioSegment>& placed = stretching ? stretched : segments;
     base::Duration padding = config.Padding;
     if (config.AutoPad) {
       out << "Calculating required padding automatically...\n";
-      auto required = calculateRequiredPadding(segments, totalDuration, kSampleRate);
+      auto required = calculateRequiredPadding(placed, totalDuration, kSampleRate);
       if (!required) return base::wrap("failed to calculate required padding", required.error());
       padding = *required;
       fmt::print(out, "Using automatically calculated padding of {}\n",
                  base::durationText(padding));
     }
     out << "Mixing audio segments...\n";
-    auto mixed = mixAudio(segments, totalDuration, kSampleRate, padding, config.AutoSpeed, out);
+    // Stretching follows regeneration: no clip is made faster after it.
+    auto mixed =
+        mixAudio(placed, totalDuration, kSampleRate, padding, config.AutoSpeed && !stretching, out);
     if (!mixed) return base::wrap("failed to mix audio", mixed.error());
     if (const auto* overrun = std::get_if<ClipOverrun>(&*mixed)) {
       if (!raiseSpeed(segments, overrun->segment, config, out)) {
@@ -100,7 +129,9 @@ base::Result<void> processSegments(std::vector<AudioSegment>& segments, const Co
     if (auto saved = writeMix(std::get<Mix>(*mixed), path); !saved) {
       return base::wrap("failed to save output file", saved.error());
     }
-    out << "Created mixed audio file: " << path << '\n' << std::flush;
+    out << "Created mixed audio file: " << path << '\n';
+    if (stretching) out << summaryLine(fit) << '\n';
+    out << std::flush;
     return {};
   }
 }

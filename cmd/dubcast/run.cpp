@@ -1,13 +1,18 @@
 #include "cmd/dubcast/run.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <ostream>
 
 #include "cmd/dubcast/cache_folder.h"
 #include "cmd/dubcast/environment.h"
 #include "cmd/dubcast/espeak_voice.h"
+#include "cmd/dubcast/fit.h"
 #include "cmd/dubcast/output_format.h"
 #include "cmd/dubcast/planning.h"
 #include "cmd/dubcast/render.h"
+#include "cmd/dubcast/voice_map.h"
 #include "internal/base/files.h"
 #include "internal/base/text.h"
 
@@ -40,19 +45,59 @@ base::Result<Subtitles> readInput(Config& config) {
   return buildSingleSegmentSubtitles(std::string(base::trimSpace(*content)));
 }
 
+// With voices per speaker, the key is read only when a segment is spoken by
+// a service voice; the error names the first such segment.
+base::Result<std::string> keyForPlan(const std::vector<AudioSegment>& plan, const Config& config) {
+  const auto spoken = std::ranges::find_if(
+      plan, [&](const AudioSegment& segment) { return !isEspeakVoice(voiceOf(segment, config)); });
+  if (spoken == plan.end()) return "";
+  auto key = readAPIKey(config.APIKeyFile);
+  if (key) return key;
+  const size_t k = static_cast<size_t>(spoken - plan.begin()) + 1;
+  return base::wrap(fmt::format("the service voice {} of segment {} needs an API key",
+                                voiceLabel(*spoken, config), k),
+                    key.error());
+}
+
+// What the new options add to each segment of the dry-run report: its
+// speaker and voice when speakers are mapped, its stretch when clips are
+// fitted by stretching.
+std::vector<std::string> dryRunDetails(const std::vector<AudioSegment>& plan, const Subtitles& subs,
+                                       const Config& config) {
+  const bool mapped = mapsSpeakers(config);
+  const bool stretching = config.Fit == "stretch";
+  if (!mapped && !stretching) return {};
+  std::vector<std::string> details(plan.size());
+  if (stretching) details = stretchDetails(plan, subs, config);
+  for (size_t i = 0; mapped && i < plan.size(); i++) {
+    std::string lines;
+    if (!plan[i].Speaker.empty()) lines += "  Speaker: " + plan[i].Speaker + '\n';
+    lines += "  Voice: " + voiceOf(plan[i], config) + '\n';
+    details[i].insert(0, lines);
+  }
+  return details;
+}
+
 }  // namespace
 
 base::Result<void> run(Config config, std::ostream& out) {
-  // A format that cannot become a clip is refused before anything is made or sent.
+  // A format that cannot become a clip, or a voice map with a mistake, is
+  // refused before anything is made or sent.
   TRY_VOID(parseOutputFormat(config.OutputFormat));
+  const bool mapped = mapsSpeakers(config);
+  const VoiceMap voices = mapped ? TRY(loadVoiceMap(config)) : VoiceMap{};
   if (config.S3Bucket.empty()) config.S3Bucket = environmentValue("DUBCAST_S3_BUCKET");
   TRY_VOID(prepareCacheFolder(config.TempDir));
   std::string apiKey;  // an offline voice needs none
-  if (!isEspeakVoice(config.DefaultVoice)) apiKey = TRY(readAPIKey(config.APIKeyFile));
+  if (!mapped && !isEspeakVoice(config.DefaultVoice)) apiKey = TRY(readAPIKey(config.APIKeyFile));
   const Subtitles subs = TRY(readInput(config));
-  std::vector<AudioSegment> plan = planSegments(subs, config);
+  std::vector<AudioSegment> plan = planSegments(subs, config, voices);
+  if (mapped) {
+    warnAboutAbsentSpeakers(voices, subs, out);
+    apiKey = TRY(keyForPlan(plan, config));
+  }
   if (config.DryRun) {
-    printSegmentInfo(plan, out);
+    printSegmentInfo(plan, out, dryRunDetails(plan, subs, config));
     out << "Dry run completed. No audio files were generated or processed.\n" << std::flush;
     // The listing is the whole result of a dry run: losing it is a failure.
     if (!out) return base::fail("failed to write the dry-run listing to standard output");

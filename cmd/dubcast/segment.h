@@ -15,6 +15,8 @@ struct AudioSegment {
   std::string Text;
   std::string Checksum;  // 32 lowercase hex digits
   double Speed = 1;
+  std::string Speaker;  // the cue's speaker; empty when it names none
+  std::string Voice;    // the voice its speaker is mapped to, as written; empty: the default voice
 };
 
 }  // namespace dubcast

@@ -17,6 +17,7 @@ struct Cue {
   base::Duration StartTime{0};
   base::Duration EndTime{0};
   std::vector<CueLine> Lines;
+  std::string Speaker;  // the WebVTT cue's first voice span's name; empty when none
 };
 
 using Subtitles = std::vector<Cue>;

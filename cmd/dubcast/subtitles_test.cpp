@@ -179,5 +179,37 @@ TEST(SingleSegment, IsOneCueOfAHundredMilliseconds) {
   EXPECT_EQ(subs[0].Lines, (Lines{{"  <v A> Hi \n there "}}));
 }
 
+TEST(WebVTT, KeepsTheNameOfEachCuesFirstVoiceSpan) {
+  const struct {
+    const char* name;
+    std::string cueText;
+    std::string speaker;
+    Lines lines;
+  } cases[] = {
+      {"a voice span", "<v Anna>Good morning", "Anna", {{"Good morning"}}},
+      {"classes, blanks and references",
+       "<v.loud.first  Ben &amp; Co >Hi</v>",
+       "Ben & Co",
+       {{"Hi"}}},
+      {"the first span counts", "<v Anna>Hi\n<v Ben>Hello", "Anna", {{"Hi"}, {"Hello"}}},
+      {"a span without a name names no one", "<v>Hi <v Ben>there", "Ben", {{"Hi", "there"}}},
+      {"a span alone on its line", "<v Anna>\nHi", "Anna", {{"Hi"}}},
+      {"other tags are not voices", "<c.v Anna>Hi <voice Ben>x <vAnna>y", "", {{"Hi", "x", "y"}}},
+      {"no span", "Hi", "", {{"Hi"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto subs = parseWebVTT("WEBVTT\n\n00:01.000 --> 00:02.000\n" + c.cueText + "\n");
+    ASSERT_TRUE(subs.has_value()) << subs.error().message;
+    ASSERT_EQ(subs->size(), 1u);
+    EXPECT_EQ((*subs)[0].Speaker, c.speaker);
+    EXPECT_EQ((*subs)[0].Lines, c.lines);
+  }
+  // SubRip has no speakers.
+  const auto srt = parseSRT("1\n00:00:01,000 --> 00:00:02,000\n<v Anna>Hi\n");
+  ASSERT_TRUE(srt.has_value());
+  EXPECT_EQ((*srt)[0].Speaker, "");
+}
+
 }  // namespace
 }  // namespace dubcast

@@ -67,6 +67,7 @@ base::Result<Subtitles> parseWebVTT(std::string_view content) {
       cues.push_back(std::move(*cue));
       state = State::CueText;
     } else if (state == State::CueText) {
+      if (cues.back().Speaker.empty()) cues.back().Speaker = voiceName(line);
       if (CueLine items = cueLineItems(line); !items.empty()) {
         cues.back().Lines.push_back(std::move(items));
       }

@@ -15,7 +15,13 @@ constexpr const char* kOptionList =
     "  -input string\n"
     "    \tPath to the input transcript file\n"
     "  -output string\n"
-    "    \tPath to the output VTT file\n";
+    "    \tPath to the output VTT file\n"
+    "  -speaker string\n"
+    "    \tSpeaker named in the cues' voice tags (with -speakers, until a passage names one) "
+    "(default \"Speaker\")\n"
+    "  -speakers\n"
+    "    \tTake a passage's speaker from its first line, \"Name: text\"; a passage without one "
+    "keeps the speaker before it\n";
 
 TEST(Cuesmith, ConvertsATranscriptAndReportsSuccess) {
   ScratchDir dir;
@@ -30,6 +36,45 @@ TEST(Cuesmith, ConvertsATranscriptAndReportsSuccess) {
   EXPECT_EQ(dir.read("talk.vtt"),
             "WEBVTT\n\n00:00:01.480 --> 00:00:03.000\n<v Speaker>Hello world\n\n"
             "00:00:04.000 --> 00:00:06.960\n<v Speaker>Second &amp; last\n\n");
+}
+
+TEST(Cuesmith, NamesTheSpeakersOfATwoSpeakerTranscript) {
+  ScratchDir dir;
+  const std::string transcript =
+      "00:00:01:00 - 00:00:03:00\nAnna: Good morning, everyone.\n"
+      "00:00:04:00 - 00:00:06:00\nBen: Thank you, Anna.\n"
+      "00:00:07:00 - 00:00:09:00\nShall we start?\n";
+  dir.write("talk.txt", transcript);
+  auto run =
+      runTool("cuesmith", {"-input=talk.txt", "-output=talk.vtt", "-speakers"}, {.cwd = dir.path});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "Successfully converted talk.txt to talk.vtt\n");
+  EXPECT_EQ(dir.read("talk.vtt"),
+            "WEBVTT\n\n00:00:01.000 --> 00:00:03.000\n<v Anna>Good morning, everyone.\n\n"
+            "00:00:04.000 --> 00:00:06.000\n<v Ben>Thank you, Anna.\n\n"
+            "00:00:07.000 --> 00:00:09.000\n<v Ben>Shall we start?\n\n");
+
+  // Without the options, the transcript converts exactly as it always has.
+  run = runTool("cuesmith", {"-input=talk.txt", "-output=plain.vtt"}, {.cwd = dir.path});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(dir.read("plain.vtt"),
+            "WEBVTT\n\n00:00:01.000 --> 00:00:03.000\n<v Speaker>Anna: Good morning, everyone.\n\n"
+            "00:00:04.000 --> 00:00:06.000\n<v Speaker>Ben: Thank you, Anna.\n\n"
+            "00:00:07.000 --> 00:00:09.000\n<v Speaker>Shall we start?\n\n");
+}
+
+TEST(Cuesmith, RefusesABlankSpeakerName) {
+  ScratchDir dir;
+  dir.write("talk.txt", "");
+  const auto run =
+      runTool("cuesmith", {"-input=talk.txt", "-output=talk.vtt", "-speaker= "}, {.cwd = dir.path});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "invalid value \"\" for flag -speaker: a speaker's name must not be blank or hold a "
+            "line break\nUsage of " +
+                kit::testing::binPath("cuesmith") + ":\n" + kOptionList);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("talk.vtt")));
 }
 
 // What a WebVTT reader would refuse or misread: a minute of 61 seconds, and
