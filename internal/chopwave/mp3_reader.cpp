@@ -15,10 +15,7 @@ namespace {
 constexpr size_t kFrameBytes = 4;  // 16-bit stereo
 constexpr int64_t kId3v1Bytes = 128;
 
-base::Result<void> check(mpg123_handle* handle, int status) {
-  if (status == MPG123_OK) return {};
-  return base::fail(std::string("mp3: ") + mpg123_strerror(handle));
-}
+base::Result<void> check(mpg123_handle* handle, int status) { return checkMp3(handle, status); }
 
 // Whether the bytes at offset are an ID3v1 tag, which files joined end to
 // end carry between their frames.
@@ -118,33 +115,44 @@ void Mp3Closer::operator()(mpg123_handle_struct* handle) const {
   mpg123_delete(handle);
 }
 
-base::Result<Mp3Decoder> openMp3(base::File& file) {
+base::Result<void> checkMp3(mpg123_handle* handle, int status) {
+  if (status == MPG123_OK) return {};
+  return base::fail(std::string("mp3: ") + mpg123_strerror(handle));
+}
+
+base::Result<Mp3Handle> newMp3Handle(bool stereo) {
   static const int initialised = mpg123_init();  // a no-op in current versions
   if (initialised != MPG123_OK) {
     return base::fail("mp3: " + std::string(mpg123_plain_strerror(initialised)));
   }
   int status = MPG123_OK;
-  Mp3Decoder decoder{.handle = {mpg123_new(nullptr, &status), {}}, .file = &file, .format = {}};
-  if (!decoder.handle) return base::fail("mp3: " + std::string(mpg123_plain_strerror(status)));
-  mpg123_handle* handle = decoder.handle.get();
-
-  // Nothing on the terminal; 16-bit stereo at whatever rate the stream has;
-  // after damage, the search for the next frame goes on to the end.
-  TRY_VOID(
-      check(handle, mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_FORCE_STEREO, 0)));
-  TRY_VOID(check(handle, mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0)));
-  TRY_VOID(check(handle, mpg123_format_none(handle)));
+  Mp3Handle owned(mpg123_new(nullptr, &status));
+  if (!owned) return base::fail("mp3: " + std::string(mpg123_plain_strerror(status)));
+  mpg123_handle* handle = owned.get();
+  const long flags = stereo ? MPG123_QUIET | MPG123_FORCE_STEREO : MPG123_QUIET;
+  TRY_VOID(checkMp3(handle, mpg123_param(handle, MPG123_ADD_FLAGS, flags, 0)));
+  TRY_VOID(checkMp3(handle, mpg123_format_none(handle)));
   const long* rates = nullptr;
   size_t rateCount = 0;
   mpg123_rates(&rates, &rateCount);
+  const int channels = stereo ? MPG123_STEREO : MPG123_MONO;
   for (size_t i = 0; i < rateCount; i++) {
-    TRY_VOID(check(handle, mpg123_format(handle, rates[i], MPG123_STEREO, MPG123_ENC_SIGNED_16)));
+    TRY_VOID(checkMp3(handle, mpg123_format(handle, rates[i], channels, MPG123_ENC_SIGNED_16)));
   }
+  return owned;
+}
+
+base::Result<Mp3Decoder> openMp3(base::File& file) {
+  Mp3Handle owned = TRY(newMp3Handle(true));
+  Mp3Decoder decoder{.handle = std::move(owned), .file = &file, .format = {}};
+  mpg123_handle* handle = decoder.handle.get();
+  // After damage, the search for the next frame goes on to the end.
+  TRY_VOID(check(handle, mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0)));
 
   TRY_VOID(check(handle, openMp3Stream(handle, file)));
   long rate = 0;
   int channels = 0, encoding = 0;
-  status = mpg123_getformat(handle, &rate, &channels, &encoding);
+  const int status = mpg123_getformat(handle, &rate, &channels, &encoding);
   if (status == MPG123_DONE) return base::fail("mp3: no MPEG audio frame found");
   TRY_VOID(check(handle, status));
   decoder.format = AudioFormat{.Rate = rate, .Channels = 2, .BytesPerSample = 2};

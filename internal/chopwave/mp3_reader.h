@@ -20,6 +20,7 @@ namespace chopwave {
 struct Mp3Closer {
   void operator()(mpg123_handle_struct* handle) const;
 };
+using Mp3Handle = std::unique_ptr<mpg123_handle_struct, Mp3Closer>;
 
 // A damaged stretch of the stream, in frames of audio: where it began and
 // how much audio it held, now silence.
@@ -29,7 +30,7 @@ struct Mp3Gap {
 };
 
 struct Mp3Decoder {
-  std::unique_ptr<mpg123_handle_struct, Mp3Closer> handle;
+  Mp3Handle handle;
   base::File* file = nullptr;
   AudioFormat format;
   bool ended = false;
@@ -48,6 +49,14 @@ struct Mp3Decoder {
 
   std::vector<Mp3Gap> gaps;  // found since the caller last cleared them
 };
+
+// A decoder that prints nothing and gives 16-bit samples at whatever rate
+// the stream has: stereo (a mono stream in both channels) or mono (a stereo
+// stream mixed). Errors: "mp3: " and the library's text.
+base::Result<Mp3Handle> newMp3Handle(bool stereo);
+
+// The library's text for a status other than success, as "mp3: <text>".
+base::Result<void> checkMp3(mpg123_handle_struct* handle, int status);
 
 // Has the decoder read file (from where it stands; the file must stay where
 // it is while the decoder reads it) through the File interface, whatever
