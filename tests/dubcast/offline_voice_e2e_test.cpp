@@ -39,10 +39,7 @@ Wav readWav(const std::string& bytes) {
   w.rate = le32(bytes, 24);
   w.bits = static_cast<uint16_t>(le32(bytes, 34) & 0xFFFF);
   EXPECT_EQ(le32(bytes, 40), bytes.size() - 44);
-  for (size_t i = 44; i + 1 < bytes.size(); i += 2) {
-    w.samples.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
-                                             static_cast<uint8_t>(bytes[i + 1]) << 8));
-  }
+  w.samples = kit::testing::pcm16Samples(bytes);
   return w;
 }
 

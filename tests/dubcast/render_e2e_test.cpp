@@ -96,12 +96,7 @@ int16_t twoStepsTowardZero(int16_t s) {
 std::vector<int16_t> readOutput(const std::string& path) {
   const std::string bytes = kit::testing::readAll(path);
   EXPECT_GE(bytes.size(), 44u);
-  std::vector<int16_t> samples;
-  for (size_t i = 44; i + 1 < bytes.size(); i += 2) {
-    samples.push_back(static_cast<int16_t>(static_cast<unsigned char>(bytes[i]) |
-                                           static_cast<unsigned char>(bytes[i + 1]) << 8));
-  }
-  return samples;
+  return kit::testing::pcm16Samples(bytes);
 }
 
 struct Placed {

@@ -46,15 +46,6 @@ struct ToneScript {
   }
 };
 
-std::vector<int16_t> readSamples(const std::string& bytes) {
-  std::vector<int16_t> samples;
-  for (size_t i = 44; i + 1 < bytes.size(); i += 2) {
-    samples.push_back(static_cast<int16_t>(static_cast<unsigned char>(bytes[i]) |
-                                           static_cast<unsigned char>(bytes[i + 1]) << 8));
-  }
-  return samples;
-}
-
 // The sounding stretch of the output from `from` on: up to the last
 // sample above a whisper before 1000 quiet samples or the end.
 struct Sound {
@@ -109,7 +100,7 @@ TEST_F(StretchTest, AClipLongerThanItsCueIsStretchedToFitWithItsPitchKept) {
       run.out.ends_with("Created mixed audio file: out.wav\n"
                         "Stretched 1 of 1 clips (at most 1.20x); 0 still too long and "
                         "pushed back\n"));
-  const Sound sound = soundAt(readSamples(dir.read("out.wav")), 0);
+  const Sound sound = soundAt(kit::testing::pcm16Samples(dir.read("out.wav")), 0);
   EXPECT_EQ(sound.start, 44100u);
   EXPECT_NEAR(static_cast<double>(sound.end - sound.start), kRate, 0.01 * kRate);
   EXPECT_NEAR(sound.frequency, kPitch, 0.01 * kPitch);
@@ -130,7 +121,7 @@ TEST_F(StretchTest, AClipLongerThanItsCueIsStretchedToFitWithItsPitchKept) {
   run = dubcast({"-v", "talk.vtt", "-o", "plain.wav", "-p", "1s"});
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_FALSE(run.out.contains("tretch"));
-  const Sound plain = soundAt(readSamples(dir.read("plain.wav")), 0);
+  const Sound plain = soundAt(kit::testing::pcm16Samples(dir.read("plain.wav")), 0);
   EXPECT_NEAR(static_cast<double>(plain.end - plain.start), 1.2 * kRate, 2);
 }
 
@@ -147,7 +138,7 @@ TEST_F(StretchTest, AClipTwiceItsRoomIsStretchedToTheCapAndPushesTheNextBack) {
   EXPECT_TRUE(run.out.contains("Segment 2 delayed by"));
   EXPECT_TRUE(run.out.ends_with(
       "Stretched 1 of 2 clips (at most 1.25x); 1 still too long and pushed back\n"));
-  const std::vector<int16_t> samples = readSamples(dir.read("out.wav"));
+  const std::vector<int16_t> samples = kit::testing::pcm16Samples(dir.read("out.wav"));
   const Sound first = soundAt(samples, 0);
   EXPECT_EQ(first.start, 44100u);
   EXPECT_NEAR(static_cast<double>(first.end - first.start), 2 * kRate / 1.25, 0.01 * kRate * 1.6);
@@ -174,7 +165,7 @@ TEST_F(StretchTest, AutomaticSpeedRegeneratesFirstThenStretchesWhatStillOverruns
   EXPECT_TRUE(run.out.contains("Segment 1 needs to be regenerated with speed 1.2\n"));
   EXPECT_TRUE(run.out.contains("Stretching segment 1/1 by 1.25x to fit 1s (1.25s long): "));
   ASSERT_EQ(tts.calls().size(), 3u);
-  const Sound sound = soundAt(readSamples(dir.read("out.wav")), 0);
+  const Sound sound = soundAt(kit::testing::pcm16Samples(dir.read("out.wav")), 0);
   EXPECT_NEAR(static_cast<double>(sound.end - sound.start), kRate, 0.01 * kRate);
 }
 
