@@ -51,14 +51,15 @@ base::Result<void> speakOffline(const std::string& voice, const AudioSegment& se
 
 }  // namespace
 
-base::Result<void> processSegment(const std::vector<AudioSegment>& segments, size_t i,
-                                  const Config& config, const std::string& apiKey,
-                                  std::ostream& out) {
+base::Result<ClipSource> processSegment(const std::vector<AudioSegment>& segments, size_t i,
+                                        const Config& config, const std::string& apiKey,
+                                        std::ostream& out) {
   const AudioSegment& segment = segments[i];
   const size_t n = segments.size();
   const size_t k = i + 1;
 
   bool found = TRY(takeLocalClip(segment.Path, out));
+  const ClipSource source = found ? ClipSource::LocalCache : ClipSource::S3;
   if (found) fmt::print(out, "Segment {}/{} found in local cache: {}\n", k, n, segment.Path);
 
   const std::string key = baseName(segment.Path);
@@ -79,7 +80,7 @@ base::Result<void> processSegment(const std::vector<AudioSegment>& segments, siz
   }
   if (found) {
     fmt::print(out, "Using cached segment {}/{}: {}\n", k, n, segment.Path);
-    return {};
+    return source;
   }
 
   if (segment.Speed != 1.0) {
@@ -103,7 +104,7 @@ base::Result<void> processSegment(const std::vector<AudioSegment>& segments, siz
       fmt::print(out, "Warning: Failed to upload segment to S3: {}\n", uploaded.error().message);
     }
   }
-  return {};
+  return ClipSource::Synthesised;
 }
 
 base::Result<bool> checkS3ForFile(const std::string& bucket, const std::string& key) {

@@ -15,10 +15,13 @@
 
 namespace dubcast {
 
+// Where a clip came from.
+enum class ClipSource { LocalCache, S3, Synthesised };
+
 // Puts segments[i]'s clip at its Path; progress and warnings go to out.
-base::Result<void> processSegment(const std::vector<AudioSegment>& segments, size_t i,
-                                  const Config& config, const std::string& apiKey,
-                                  std::ostream& out = std::cout);
+base::Result<ClipSource> processSegment(const std::vector<AudioSegment>& segments, size_t i,
+                                        const Config& config, const std::string& apiKey,
+                                        std::ostream& out = std::cout);
 
 // True when the object exists, false (no error) when the service says it
 // does not; errors: "failed to create AWS session: %v", "error checking S3: %v".

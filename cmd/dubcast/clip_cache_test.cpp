@@ -54,7 +54,7 @@ struct Fixture {
   }
 
   // processSegment's result and everything it printed.
-  std::pair<base::Result<void>, std::string> process(size_t i) {
+  std::pair<base::Result<ClipSource>, std::string> process(size_t i) {
     std::ostringstream out;
     auto result = processSegment(segments, i, config, "key", out);
     return {std::move(result), out.str()};

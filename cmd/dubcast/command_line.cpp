@@ -67,6 +67,8 @@ base::Command declareOptions(Config& c, std::string& speakerVoice) {
                       "stretch (speed it up, keeping its pitch, up to --max-stretch)");
   base::addFloatFlag(command, "max-stretch", 0, &c.MaxStretch, c.MaxStretch,
                      "Largest speed-up of a clip by --fit stretch");
+  base::addBoolFlag(command, "quiet", 'q', &c.Quiet, false,
+                    "Print only warnings, errors and a closing summary line");
   base::markRequired(command, "output");
   return command;
 }

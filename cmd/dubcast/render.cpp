@@ -15,7 +15,6 @@
 #include "cmd/dubcast/timeline.h"
 #include "cmd/dubcast/voice_map.h"
 #include "cmd/dubcast/voices.h"
-#include "internal/base/files.h"
 
 namespace dubcast {
 namespace {
@@ -53,53 +52,49 @@ bool raiseSpeed(std::vector<AudioSegment>& segments, size_t k, const Config& con
 // stretched: the first clip longer than its cue whose speed can still go up
 // is made again. False when there is none; the rest is left to stretching.
 base::Result<bool> regenerateFirstOverrun(std::vector<AudioSegment>& segments, const Config& config,
-                                          const std::string& apiKey, std::ostream& out) {
+                                          const std::string& apiKey, std::ostream& out,
+                                          ClipOrigins& origins) {
   auto overruns = clipsLongerThanCues(segments);
   if (!overruns) return base::wrap("failed to mix audio", overruns.error());
   for (const size_t k : *overruns) {
     if (raiseSpeed(segments, k, config, out)) {
-      TRY_VOID(processSegment(segments, k, config, apiKey, out));
+      noteClip(origins, k, segments[k].Path, TRY(processSegment(segments, k, config, apiKey, out)));
       return true;
     }
   }
   return false;
 }
 
-std::string outputPath(const std::string& name) {
-  return name.ends_with(".wav") ? name : name + ".wav";
-}
-
-// What can be found wrong before any clip is made is found before the first
-// request: an output longer than a WAV file can hold (with automatic padding
-// the output is at least the timeline plus its margin), or an output file
-// that cannot be created. A device or pipe is not opened ahead, since a
-// reader would take the early close for the end.
-base::Result<void> checkBeforeSynthesis(const Config& config, base::Duration totalDuration,
-                                        const std::string& path) {
+// What can be found wrong with the output's length is found before the
+// first request: an output longer than a WAV file can hold (with automatic
+// padding the output is at least the timeline plus its margin). Whether it
+// can be written is checked before the run reads its key.
+base::Result<void> checkBeforeSynthesis(const Config& config, base::Duration totalDuration) {
   const base::Duration padding = config.AutoPad ? kPaddingMargin : config.Padding;
   TRY_VOID(outputSamples(totalDuration, padding, kSampleRate));
-  if (base::pathKind(path) == base::PathKind::Other) return {};
-  if (auto creatable = base::createPendingFile(path, 0666); !creatable) {
-    return base::wrap("failed to save output file", creatable.error());
-  }
   return {};
 }
 
 }  // namespace
 
-base::Result<void> processSegments(std::vector<AudioSegment>& segments, const Config& config,
-                                   const std::string& apiKey, const Subtitles& subs,
-                                   std::ostream& out) {
+std::string outputPath(const std::string& name) {
+  return name.ends_with(".wav") ? name : name + ".wav";
+}
+
+base::Result<RunSummary> processSegments(std::vector<AudioSegment>& segments, const Config& config,
+                                         const std::string& apiKey, const Subtitles& subs,
+                                         std::ostream& out) {
   const base::Duration totalDuration = timelineEnd(subs);
   const std::string path = outputPath(config.OutputFile);
-  TRY_VOID(checkBeforeSynthesis(config, totalDuration, path));
+  TRY_VOID(checkBeforeSynthesis(config, totalDuration));
   const bool stretching = config.Fit == "stretch";
+  ClipOrigins origins;
   for (;;) {
     for (size_t i = 0; i < segments.size(); i++) {
-      TRY_VOID(processSegment(segments, i, config, apiKey, out));
+      noteClip(origins, i, segments[i].Path, TRY(processSegment(segments, i, config, apiKey, out)));
     }
     if (stretching && config.AutoSpeed) {
-      if (TRY(regenerateFirstOverrun(segments, config, apiKey, out))) continue;
+      if (TRY(regenerateFirstOverrun(segments, config, apiKey, out, origins))) continue;
     }
     FitSummary fit;
     std::vector<AudioSegment> stretched;
@@ -123,16 +118,18 @@ base::Result<void> processSegments(std::vector<AudioSegment>& segments, const Co
       if (!raiseSpeed(segments, overrun->segment, config, out)) {
         return base::fail("failed to mix audio: " + overrunText(*overrun));
       }
-      TRY_VOID(processSegment(segments, overrun->segment, config, apiKey, out));
+      const size_t k = overrun->segment;
+      noteClip(origins, k, segments[k].Path, TRY(processSegment(segments, k, config, apiKey, out)));
       continue;
     }
-    if (auto saved = writeMix(std::get<Mix>(*mixed), path); !saved) {
+    const Mix& mix = std::get<Mix>(*mixed);
+    if (auto saved = writeMix(mix, path); !saved) {
       return base::wrap("failed to save output file", saved.error());
     }
     out << "Created mixed audio file: " << path << '\n';
     if (stretching) out << summaryLine(fit) << '\n';
     out << std::flush;
-    return {};
+    return summarise(mix, origins, path);
   }
 }
 

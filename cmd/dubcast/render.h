@@ -7,16 +7,21 @@
 #include <vector>
 
 #include "cmd/dubcast/config.h"
+#include "cmd/dubcast/run_summary.h"
 #include "cmd/dubcast/segment.h"
 #include "cmd/dubcast/subtitles.h"
 #include "internal/base/error.h"
 
 namespace dubcast {
 
+// The path the output is written to: OutputFile, with ".wav" appended
+// unless it ends so.
+std::string outputPath(const std::string& name);
+
 // segments is changed in place when a clip is regenerated at a new speed;
 // progress goes to out.
-base::Result<void> processSegments(std::vector<AudioSegment>& segments, const Config& config,
-                                   const std::string& apiKey, const Subtitles& subs,
-                                   std::ostream& out);
+base::Result<RunSummary> processSegments(std::vector<AudioSegment>& segments, const Config& config,
+                                         const std::string& apiKey, const Subtitles& subs,
+                                         std::ostream& out);
 
 }  // namespace dubcast

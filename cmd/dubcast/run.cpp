@@ -9,8 +9,10 @@
 #include "cmd/dubcast/environment.h"
 #include "cmd/dubcast/espeak_voice.h"
 #include "cmd/dubcast/fit.h"
+#include "cmd/dubcast/output_check.h"
 #include "cmd/dubcast/output_format.h"
 #include "cmd/dubcast/planning.h"
+#include "cmd/dubcast/quiet_output.h"
 #include "cmd/dubcast/render.h"
 #include "cmd/dubcast/voice_map.h"
 #include "internal/base/files.h"
@@ -19,11 +21,18 @@
 namespace dubcast {
 namespace {
 
-// The service's own clients take the key from this variable first.
+// The service's own clients take the key from this variable first. A key
+// that cannot be found says where it was looked for, and what needs none.
 base::Result<std::string> readAPIKey(const std::string& keyFile) {
   if (std::string key = environmentValue("ELEVENLABS_API_KEY"); !key.empty()) return key;
   auto content = base::readFile(keyFile);
-  if (!content) return base::wrap("failed to read API key file", content.error());
+  if (!content) {
+    return base::fail("failed to read API key file: " + content.error().message +
+                      "; the key is looked for in ELEVENLABS_API_KEY, then in the key file " +
+                      keyFile +
+                      " (--key-file), and an offline voice (--voice espeak:<voice>) "
+                      "needs none");
+  }
   return std::string(base::trimSpace(*content));
 }
 
@@ -81,20 +90,27 @@ std::vector<std::string> dryRunDetails(const std::vector<AudioSegment>& plan, co
 }  // namespace
 
 base::Result<void> run(Config config, std::ostream& out) {
-  // A format that cannot become a clip, or a voice map with a mistake, is
-  // refused before anything is made or sent.
+  // A format that cannot become a clip, a voice map with a mistake, or an
+  // output that cannot be written is refused before anything is made or sent.
   TRY_VOID(parseOutputFormat(config.OutputFormat));
   const bool mapped = mapsSpeakers(config);
   const VoiceMap voices = mapped ? TRY(loadVoiceMap(config)) : VoiceMap{};
+  if (!config.DryRun) TRY_VOID(checkOutputWritable(outputPath(config.OutputFile)));
   if (config.S3Bucket.empty()) config.S3Bucket = environmentValue("DUBCAST_S3_BUCKET");
   TRY_VOID(prepareCacheFolder(config.TempDir));
-  std::string apiKey;  // an offline voice needs none
-  if (!mapped && !isEspeakVoice(config.DefaultVoice)) apiKey = TRY(readAPIKey(config.APIKeyFile));
+  WarningsOnly quiet(out);
+  std::ostream& progress = config.Quiet ? quiet.stream : out;
+  // An offline voice needs no key, and a dry run sends nothing.
+  const bool needsKey = !config.DryRun;
+  std::string apiKey;
+  if (needsKey && !mapped && !isEspeakVoice(config.DefaultVoice)) {
+    apiKey = TRY(readAPIKey(config.APIKeyFile));
+  }
   const Subtitles subs = TRY(readInput(config));
   std::vector<AudioSegment> plan = planSegments(subs, config, voices);
   if (mapped) {
-    warnAboutAbsentSpeakers(voices, subs, out);
-    apiKey = TRY(keyForPlan(plan, config));
+    warnAboutAbsentSpeakers(voices, subs, progress);
+    if (needsKey) apiKey = TRY(keyForPlan(plan, config));
   }
   if (config.DryRun) {
     printSegmentInfo(plan, out, dryRunDetails(plan, subs, config));
@@ -103,7 +119,9 @@ base::Result<void> run(Config config, std::ostream& out) {
     if (!out) return base::fail("failed to write the dry-run listing to standard output");
     return {};
   }
-  return processSegments(plan, config, apiKey, subs, out);
+  const RunSummary summary = TRY(processSegments(plan, config, apiKey, subs, progress));
+  out << runSummaryLine(summary) << '\n' << std::flush;
+  return {};
 }
 
 }  // namespace dubcast

@@ -22,9 +22,9 @@ Result<void> writeFile(const std::string& path, std::string_view data, unsigned 
 
 bool pathExists(const std::string& path);
 
-// Whether path leads to a regular file, to something else (a folder, a
-// device, a pipe), or to nothing.
-enum class PathKind { None, Regular, Other };
+// Whether path leads to a regular file, a folder, something else (a device,
+// a pipe), or nothing.
+enum class PathKind { None, Regular, Folder, Other };
 PathKind pathKind(const std::string& path);
 
 // Whether anything has the name, a link that leads nowhere included.

@@ -147,7 +147,8 @@ bool pathExists(const std::string& path) {
 PathKind pathKind(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return PathKind::None;
-  return S_ISREG(st.st_mode) ? PathKind::Regular : PathKind::Other;
+  if (S_ISREG(st.st_mode)) return PathKind::Regular;
+  return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::Other;
 }
 
 bool nameExists(const std::string& path) {

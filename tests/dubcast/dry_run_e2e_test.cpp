@@ -33,6 +33,7 @@ std::string usage(const std::string& home, const std::string& tmp,
          "      --max-stretch float      Largest speed-up of a clip by --fit stretch (default 1.25)\n"
          "  -o, --output string          Output audio file (default \"output.wav\")\n"
          "  -p, --padding duration       Extra padding to add to the end of the output audio (e.g. '5s', '1m')\n"
+         "  -q, --quiet                  Print only warnings, errors and a closing summary line\n"
          "  -s, --s3-bucket string       S3 bucket for caching audio segments (defaults to DUBCAST_S3_BUCKET env var) [untested]\n"
          "      --say string             Text to speak instead of providing a VTT file\n"
          "      --speaker-voice string   Voice of one speaker, as Speaker=Voice (repeatable; overrides --voice-map)\n"
@@ -118,6 +119,22 @@ TEST_F(DryRunTest, PlansAWebVTTFileAndCreatesOnlyTheCacheFolder) {
   EXPECT_TRUE(std::filesystem::is_directory(cache));
   EXPECT_TRUE(std::filesystem::is_empty(cache));
   EXPECT_FALSE(std::filesystem::exists(dir.file("out.wav")));
+}
+
+TEST_F(DryRunTest, ADryRunReadsNoKeyAndWritesNoOutput) {
+  dir.write("talk.vtt", kTalk);
+  std::filesystem::remove(home + "/.elevenlabs.io");
+  for (const std::vector<std::string>& voices :
+       {std::vector<std::string>{}, {"--speaker-voice", "Ann=Basil"}}) {
+    SCOPED_TRACE(testing::PrintToString(voices));
+    std::vector<std::string> args = {"-n", "-o", "missing/out.wav", "-v", "talk.vtt"};
+    args.insert(args.end(), voices.begin(), voices.end());
+    const ToolRun run = dubcast(args);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(run.out.starts_with("\n=== SEGMENTS INFORMATION ===\nTotal segments: 2\n"));
+    EXPECT_TRUE(
+        run.out.ends_with("Dry run completed. No audio files were generated or processed.\n"));
+  }
 }
 
 TEST_F(DryRunTest, OptionsShapeThePlan) {
@@ -255,8 +272,10 @@ TEST_F(DryRunTest, ReportsRunFailuresTwice) {
   dir.write("talk.txt", "not subtitles");
   dir.write("blocker", "a file where the cache folder should go");
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"-n", "-o", "x", "-v", "talk.vtt", "-k", "none"},
-       "failed to read API key file: open none: no such file or directory"},
+      {{"-o", "x", "-v", "talk.vtt", "-k", "none"},
+       "failed to read API key file: open none: no such file or directory; the key is looked for "
+       "in ELEVENLABS_API_KEY, then in the key file none (--key-file), and an offline voice "
+       "(--voice espeak:<voice>) needs none"},
       {{"-n", "-o", "x", "-v", "missing.vtt"},
        "failed to open VTT file: open missing.vtt: no such file or directory"},
       {{"-n", "-o", "x", "-v", "talk.txt"},

@@ -155,7 +155,11 @@ TEST_F(RenderTest, ClipsOnTimeStartAtTheirCues) {
   EXPECT_TRUE(
       run.out.contains("Segment 2 (text = Two) was supposed to start at 142619/3.234s-4s.\n"));
   EXPECT_FALSE(run.out.contains("delayed"));
-  EXPECT_TRUE(run.out.ends_with("Created mixed audio file: out.wav\n"));
+  EXPECT_TRUE(run.out.ends_with(
+      "Created mixed audio file: out.wav\n"
+      "Summary: out.wav, 4.5s long; clips: 0 from the local cache, 0 from S3, 2 synthesised; 0 "
+      "pushed back, largest delay 0s\n"))
+      << run.out;
   EXPECT_EQ(readOutput(dir.file("out.wav")),
             expectedOutput(4500 * 441 / 10, {{44100, 30000}, {142619, 20000}}));
 }
@@ -315,7 +319,8 @@ TEST_F(RenderTest, OutputNamesGetAWavExtension) {
     SCOPED_TRACE(name);
     const ToolRun run = dubcast({"--say", "Hi", "-o", name});
     ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_TRUE(run.out.ends_with("Created mixed audio file: " + file + "\n"));
+    EXPECT_TRUE(
+        run.out.contains("Created mixed audio file: " + file + "\nSummary: " + file + ", "));
     EXPECT_TRUE(std::filesystem::exists(dir.file(file)));
   }
 }
@@ -334,8 +339,13 @@ TEST_F(RenderTest, AnOutputThatCannotBeMadeIsRefusedBeforeAnySynthesis) {
        "the output would be longer than a WAV file can hold (4 GiB): the subtitles end at "
        "13h31m35.5s and the padding is 500ms"},
       {{"-v", "talk.vtt", "-o", "missing/out"},
-       "failed to save output file: open missing/out.wav: no such file or directory"},
+       "failed to save output file: the directory missing does not exist"},
+      {{"-v", "talk.vtt", "-o", "talk.vtt/out"},
+       "failed to save output file: talk.vtt is not a directory"},
+      {{"-v", "talk.vtt", "-o", "taken.wav"},
+       "failed to save output file: taken.wav is a directory"},
   };
+  std::filesystem::create_directory(dir.file("taken.wav"));
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(message);
     const ToolRun run = dubcast(args);

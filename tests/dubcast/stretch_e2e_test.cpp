@@ -97,9 +97,9 @@ TEST_F(StretchTest, AClipLongerThanItsCueIsStretchedToFitWithItsPitchKept) {
   EXPECT_TRUE(run.out.contains("Stretching segment 1/1 by 1.20x to fit 1s (1.2s long): cache/"))
       << run.out;
   EXPECT_TRUE(
-      run.out.ends_with("Created mixed audio file: out.wav\n"
-                        "Stretched 1 of 1 clips (at most 1.20x); 0 still too long and "
-                        "pushed back\n"));
+      run.out.contains("Created mixed audio file: out.wav\n"
+                       "Stretched 1 of 1 clips (at most 1.20x); 0 still too long and "
+                       "pushed back\nSummary: out.wav, "));
   const Sound sound = soundAt(kit::testing::pcm16Samples(dir.read("out.wav")), 0);
   EXPECT_EQ(sound.start, 44100u);
   EXPECT_NEAR(static_cast<double>(sound.end - sound.start), kRate, 0.01 * kRate);
@@ -136,8 +136,8 @@ TEST_F(StretchTest, AClipTwiceItsRoomIsStretchedToTheCapAndPushesTheNextBack) {
       "needs 2.00x): cache/"))
       << run.out;
   EXPECT_TRUE(run.out.contains("Segment 2 delayed by"));
-  EXPECT_TRUE(run.out.ends_with(
-      "Stretched 1 of 2 clips (at most 1.25x); 1 still too long and pushed back\n"));
+  EXPECT_TRUE(run.out.contains(
+      "Stretched 1 of 2 clips (at most 1.25x); 1 still too long and pushed back\nSummary: "));
   const std::vector<int16_t> samples = kit::testing::pcm16Samples(dir.read("out.wav"));
   const Sound first = soundAt(samples, 0);
   EXPECT_EQ(first.start, 44100u);
@@ -151,8 +151,8 @@ TEST_F(StretchTest, AClipTwiceItsRoomIsStretchedToTheCapAndPushesTheNextBack) {
       {"-v", "talk.vtt", "-o", "out.wav", "--fit=stretch", "--max-stretch", "2", "-p", "2s"});
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_FALSE(run.out.contains("delayed"));
-  EXPECT_TRUE(run.out.ends_with(
-      "Stretched 1 of 2 clips (at most 2.00x); 0 still too long and pushed back\n"));
+  EXPECT_TRUE(run.out.contains(
+      "Stretched 1 of 2 clips (at most 2.00x); 0 still too long and pushed back\nSummary: "));
 }
 
 TEST_F(StretchTest, AutomaticSpeedRegeneratesFirstThenStretchesWhatStillOverruns) {

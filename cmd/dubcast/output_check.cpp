@@ -1,0 +1,44 @@
+#include "cmd/dubcast/output_check.h"
+
+#include <filesystem>
+
+#include "internal/base/files.h"
+
+namespace dubcast {
+namespace {
+
+// The folder a relative name without one lies in is the working folder.
+std::string folderOf(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return folder.empty() ? "." : folder;
+}
+
+}  // namespace
+
+base::Result<void> checkOutputWritable(const std::string& path) {
+  const std::string folder = folderOf(path);
+  switch (base::pathKind(folder)) {
+    case base::PathKind::None:
+      return base::fail("failed to save output file: the directory " + folder + " does not exist");
+    case base::PathKind::Folder:
+      break;
+    default:
+      return base::fail("failed to save output file: " + folder + " is not a directory");
+  }
+  switch (base::pathKind(path)) {
+    case base::PathKind::Folder:
+      return base::fail("failed to save output file: " + path + " is a directory");
+    case base::PathKind::Other:
+      return {};
+    default:
+      break;
+  }
+  // Nothing is left behind: the file is removed again unless committed.
+  if (auto creatable = base::createPendingFile(path, 0666); !creatable) {
+    return base::wrap("failed to save output file: cannot write in the directory " + folder,
+                      creatable.error());
+  }
+  return {};
+}
+
+}  // namespace dubcast
