@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "internal/base/environment.h"
+#include "internal/base/spawn_posix.h"
 #include "internal/base/text.h"
 
 namespace base {
@@ -71,11 +72,6 @@ Result<std::string> lookPath(const std::string& name) {
 ChildRun runProgram(const std::string& path, const std::vector<std::string>& args,
                     ChildOutput output) {
   ChildRun run;
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(path.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
   int pipeFds[2] = {-1, -1};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -89,12 +85,8 @@ ChildRun runProgram(const std::string& path, const std::vector<std::string>& arg
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
   }
-  std::vector<std::string> variables = childEnvironment();
-  std::vector<char*> env;
-  for (std::string& variable : variables) env.push_back(variable.data());
-  env.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), env.data());
+  const int spawned = spawnChild(pid, path, args, actions);
   posix_spawn_file_actions_destroy(&actions);
   if (output == ChildOutput::Capture) {
     ::close(pipeFds[1]);
@@ -113,19 +105,33 @@ ChildRun runProgram(const std::string& path, const std::vector<std::string>& arg
     run.error = Error{"fork/exec " + path + ": " + systemErrorText(spawned)};
     return run;
   }
+  run.error = waitForChild(pid);
+  return run;
+}
+
+int spawnChild(pid_t& pid, const std::string& path, const std::vector<std::string>& args,
+               const posix_spawn_file_actions_t& actions) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> variables = childEnvironment();
+  std::vector<char*> env;
+  for (std::string& variable : variables) env.push_back(variable.data());
+  env.push_back(nullptr);
+  return ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), env.data());
+}
+
+std::optional<Error> waitForChild(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      run.error = Error{"wait: " + systemErrorText(errno)};
-      return run;
-    }
+    if (errno != EINTR) return Error{"wait: " + systemErrorText(errno)};
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-    run.error = Error{"exit status " + std::to_string(WEXITSTATUS(status))};
-  } else if (WIFSIGNALED(status)) {
-    run.error = Error{"signal: " + signalText(WTERMSIG(status))};
+    return Error{"exit status " + std::to_string(WEXITSTATUS(status))};
   }
-  return run;
+  if (WIFSIGNALED(status)) return Error{"signal: " + signalText(WTERMSIG(status))};
+  return std::nullopt;
 }
 
 }  // namespace base

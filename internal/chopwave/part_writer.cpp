@@ -143,4 +143,11 @@ base::Result<void> finishParts(PartWriter& writer) {
   return endPart(writer, writer.start + writer.frames);
 }
 
+void discardPart(PartWriter& writer) {
+  if (!writer.file.isOpen()) return;
+  const std::string path = writer.file.path;
+  writer.file = base::File();
+  (void)base::removeFile(path);
+}
+
 }  // namespace chopwave

@@ -51,4 +51,8 @@ base::Result<void> endPart(PartWriter& writer, int64_t end);
 // Ends the last part, if it has frames.
 base::Result<void> finishParts(PartWriter& writer);
 
+// Removes the part being written, when the input fails before its end, so
+// that no file with a part's name and header holds less than the part.
+void discardPart(PartWriter& writer);
+
 }  // namespace chopwave

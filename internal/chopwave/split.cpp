@@ -10,6 +10,7 @@
 #include <span>
 
 #include "internal/chopwave/cutter.h"
+#include "internal/chopwave/ffmpeg_reader.h"
 #include "internal/chopwave/mp3_reader.h"
 #include "internal/chopwave/part_writer.h"
 #include "internal/chopwave/quiet.h"
@@ -18,15 +19,19 @@
 namespace chopwave {
 namespace {
 
-// The opened input and its decoder: the WAV reader, or the MP3 decoder when
-// mp3 is set.
+// The opened input and its decoder: the WAV reader, the MP3 decoder when
+// mp3 is set, or ffmpeg when ffmpeg is.
 struct Input {
   std::string path;
   std::unique_ptr<base::File> file;  // where the MP3 decoder finds it, however Input moves
   WavData wav;
   std::optional<Mp3Decoder> mp3;
+  std::optional<FfmpegDecoder> ffmpeg;
 
-  const AudioFormat& format() const { return mp3 ? mp3->format : wav.format; }
+  const AudioFormat& format() const {
+    if (ffmpeg) return ffmpeg->wav.format;
+    return mp3 ? mp3->format : wav.format;
+  }
 };
 
 void warnOfGap(std::ostream& warnings, const std::string& path, const Mp3Gap& gap, int64_t rate) {
@@ -38,6 +43,7 @@ void warnOfGap(std::ostream& warnings, const std::string& path, const Mp3Gap& ga
 }
 
 base::Result<size_t> readFrames(Input& input, std::span<uint8_t> buffer, std::ostream& warnings) {
+  if (input.ffmpeg) return readFfmpegFrames(*input.ffmpeg, buffer);
   if (!input.mp3) return readWavFrames(*input.file, input.wav, buffer);
   const size_t got = readMp3Frames(*input.mp3, buffer);
   for (const Mp3Gap& gap : input.mp3->gaps) {
@@ -65,14 +71,15 @@ base::Result<Input> openInput(const std::string& path) {
   // whatever its name.
   // (TRY inside the braces would leak the members built before it.)
   auto file = std::make_unique<base::File>(TRY(base::openFile(path, base::OpenMode::Read)));
-  Input input{.path = path, .file = std::move(file), .wav = {}, .mp3 = {}};
+  Input input{.path = path, .file = std::move(file), .wav = {}, .mp3 = {}, .ffmpeg = {}};
   const std::string ext = extensionOf(path);
   if (ext == ".mp3") {
     input.mp3 = TRY(openMp3(*input.file));
   } else if (ext == ".wav") {
     input.wav = TRY(readWavHeader(*input.file));
   } else {
-    return base::fail("unsupported audio format: " + ext);
+    input.ffmpeg = TRY(startFfmpegDecoder(path));
+    if (!input.ffmpeg) return base::fail("unsupported audio format: " + ext);
   }
   return input;
 }
@@ -218,9 +225,13 @@ base::Result<std::vector<Segment>> SplitFile(const std::string& input, const std
   // About 1 MiB of whole frames: large reads and writes, little memory.
   std::vector<uint8_t> buffer(std::max<size_t>(1, (size_t{1} << 20) / frameSize) * frameSize);
   for (;;) {
-    const size_t got = TRY(readFrames(in, buffer, warnings));
-    if (got == 0) break;
-    TRY_VOID(cutBlockOf(std::span(buffer).first(got), frameSize, quiet, cutter, writer));
+    const auto got = readFrames(in, buffer, warnings);
+    if (!got) {
+      discardPart(writer);
+      return std::unexpected(got.error());
+    }
+    if (*got == 0) break;
+    TRY_VOID(cutBlockOf(std::span(buffer).first(*got), frameSize, quiet, cutter, writer));
   }
   TRY_VOID(finishParts(writer));
   return std::move(writer.parts);

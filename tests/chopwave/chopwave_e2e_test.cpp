@@ -363,7 +363,9 @@ TEST(Chopwave, ReportsUnreadableInputsAndListsNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.name != std::string("missing file")) dir.write(c.file, c.bytes);
-    const auto run = runTool("chopwave", {"-input", c.file, "-out", "p"}, {.cwd = dir.path});
+    // Without ffmpeg on PATH, which would decode other formats.
+    const auto run = runTool("chopwave", {"-input", c.file, "-out", "p"},
+                             {.cwd = dir.path, .env = {{"PATH", dir.file("no-programs")}}});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "split failed: " + c.error + "\n");

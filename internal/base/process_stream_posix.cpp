@@ -1,0 +1,107 @@
+#include "internal/base/process_stream.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "internal/base/folders.h"
+#include "internal/base/spawn_posix.h"
+
+namespace base {
+namespace {
+
+constexpr std::uint64_t kKeptErrorBytes = 64 * 1024;
+
+File fileOf(int fd, std::string name) {
+  File file;
+  file.native = fd;
+  file.path = std::move(name);
+  return file;
+}
+
+// A file in the temporary folder that has no name: gone when closed.
+Result<File> unnamedTemporaryFile() {
+  const std::string folder = tempFolder();
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::string name = folder + "/kit-errors.XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return fail("create a temporary file in " + folder + ": " + systemErrorText(errno));
+    ::unlink(name.c_str());
+  }
+  return fileOf(fd, "standard error");
+}
+
+// The last kKeptErrorBytes of what was written.
+std::string endOf(File& file) {
+  const auto size = file.size();
+  if (!size) return "";
+  const std::uint64_t from = *size > kKeptErrorBytes ? *size - kKeptErrorBytes : 0;
+  std::string text(static_cast<std::size_t>(*size - from), '\0');
+  const auto got = file.readAt(text.data(), text.size(), from);
+  text.resize(got ? *got : 0);
+  return text;
+}
+
+void stop(ProcessStream& stream) {
+  if (stream.process < 0) return;
+  stream.output = File();
+  ::kill(static_cast<pid_t>(stream.process), SIGKILL);
+  (void)waitForChild(static_cast<pid_t>(std::exchange(stream.process, -1)));
+}
+
+}  // namespace
+
+ProcessStream::ProcessStream(ProcessStream&& other) noexcept
+    : output(std::move(other.output)),
+      errors(std::move(other.errors)),
+      process(std::exchange(other.process, -1)) {}
+
+ProcessStream& ProcessStream::operator=(ProcessStream&& other) noexcept {
+  if (this != &other) {
+    stop(*this);
+    output = std::move(other.output);
+    errors = std::move(other.errors);
+    process = std::exchange(other.process, -1);
+  }
+  return *this;
+}
+
+ProcessStream::~ProcessStream() { stop(*this); }
+
+Result<ProcessStream> startProcessStream(const std::string& path,
+                                         const std::vector<std::string>& args) {
+  ProcessStream stream;
+  stream.errors = TRY(unnamedTemporaryFile());
+  int pipeFds[2] = {-1, -1};
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return fail("pipe: " + systemErrorText(errno));
+  stream.output = fileOf(pipeFds[0], path + " output");
+  const File writeEnd = fileOf(pipeFds[1], path + " output");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, static_cast<int>(stream.errors.native), STDERR_FILENO);
+  pid_t pid = 0;
+  const int spawned = spawnChild(pid, path, args, actions);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return fail("fork/exec " + path + ": " + systemErrorText(spawned));
+  stream.process = pid;
+  return stream;
+}
+
+ChildRun finishProcessStream(ProcessStream& stream) {
+  ChildRun run;
+  if (stream.process < 0) return run;
+  stream.output = File();
+  run.error = waitForChild(static_cast<pid_t>(std::exchange(stream.process, -1)));
+  run.output = endOf(stream.errors);
+  return run;
+}
+
+}  // namespace base

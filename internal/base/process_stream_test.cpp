@@ -1,0 +1,88 @@
+#include "internal/base/process_stream.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "tests/support/scratch.h"
+
+namespace base {
+namespace {
+
+using kit::testing::ScratchDir;
+
+std::string script(const ScratchDir& dir, const std::string& name, const std::string& body) {
+  const std::string path = dir.write(name, "#!/bin/sh\n" + body);
+  ::chmod(path.c_str(), 0755);
+  return path;
+}
+
+std::string readAll(ProcessStream& stream) {
+  std::string all;
+  char buffer[4096];
+  for (;;) {
+    const size_t got = stream.output.read(buffer, sizeof buffer).value();
+    if (got == 0) return all;
+    all.append(buffer, got);
+  }
+}
+
+TEST(ProcessStream, StreamsTheOutputWhileStandardErrorCannotBlockTheChild) {
+  ScratchDir dir;
+  // More on standard error than a pipe holds, before and between the output.
+  const std::string tool = script(dir, "tool",
+                                  "head -c 200000 /dev/zero | tr '\\0' e >&2\n"
+                                  "printf '%s|' \"$@\"\nhead -c 300000 /dev/zero\n"
+                                  "read line && echo got-input\nprintf 'the end' >&2\n");
+  auto stream = startProcessStream(tool, {"a b", "-x", "$HOME"});
+  ASSERT_TRUE(stream) << stream.error().message;
+  const std::string output = readAll(*stream);
+  EXPECT_EQ(output, "a b|-x|$HOME|" + std::string(300000, '\0'));
+  const ChildRun run = finishProcessStream(*stream);
+  EXPECT_FALSE(run.error) << run.error->message;
+  EXPECT_EQ(run.output, std::string(64 * 1024 - 7, 'e') + "the end");
+}
+
+TEST(ProcessStream, ReportsHowTheChildEnded) {
+  ScratchDir dir;
+  auto failing =
+      startProcessStream(script(dir, "fails", "echo partial; echo oops >&2; exit 3\n"), {});
+  ASSERT_TRUE(failing);
+  EXPECT_EQ(readAll(*failing), "partial\n");
+  ChildRun run = finishProcessStream(*failing);
+  ASSERT_TRUE(run.error);
+  EXPECT_EQ(run.error->message, "exit status 3");
+  EXPECT_EQ(run.output, "oops\n");
+
+  // Output left unread: the child is not waited for for ever.
+  auto endless = startProcessStream(script(dir, "endless", "exec yes\n"), {});
+  ASSERT_TRUE(endless);
+  run = finishProcessStream(*endless);
+  ASSERT_TRUE(run.error);
+  EXPECT_EQ(run.error->message, "signal: broken pipe");
+
+  const auto missing = startProcessStream(dir.file("missing"), {});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message,
+            "fork/exec " + dir.file("missing") + ": no such file or directory");
+}
+
+TEST(ProcessStream, AChildAbandonedRunningIsStopped) {
+  ScratchDir dir;
+  const std::string pidFile = dir.file("pid");
+  {
+    auto stream = startProcessStream(
+        script(dir, "sleeper", "echo $$ > " + pidFile + "\necho ready\nexec sleep 600\n"), {});
+    ASSERT_TRUE(stream);
+    char c;
+    ASSERT_EQ(stream->output.read(&c, 1).value(), 1u);
+  }
+  const std::string pid = dir.read("pid");
+  ASSERT_FALSE(pid.empty());
+  // Stopped and reaped: no such process is left.
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + pid.substr(0, pid.size() - 1)));
+}
+
+}  // namespace
+}  // namespace base

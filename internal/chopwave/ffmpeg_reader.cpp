@@ -1,0 +1,53 @@
+#include "internal/chopwave/ffmpeg_reader.h"
+
+#include <limits>
+#include <utility>
+
+#include "internal/base/process.h"
+#include "internal/base/text.h"
+
+namespace chopwave {
+namespace {
+
+// The input as ffmpeg's "file:" protocol: a name beginning with a dash is
+// no option, and one such as "concat:a|b" or "http://x" no other protocol.
+std::vector<std::string> decodeArguments(const std::string& path) {
+  return {"-nostdin", "-hide_banner", "-loglevel", "error",     "-i", "file:" + path, "-vn",
+          "-sn",      "-dn",          "-c:a",      "pcm_s16le", "-f", "wav",          "-"};
+}
+
+// Waits for ffmpeg to end: its own account of a failure, if it failed.
+std::optional<base::Error> ffmpegFailure(base::ProcessStream& ffmpeg) {
+  const base::ChildRun run = base::finishProcessStream(ffmpeg);
+  if (!run.error) return std::nullopt;
+  return base::Error{"ffmpeg: " + run.error->message + ": " +
+                     std::string(base::trimSpace(run.output))};
+}
+
+}  // namespace
+
+base::Result<std::optional<FfmpegDecoder>> startFfmpegDecoder(const std::string& path) {
+  const auto program = base::lookPath("ffmpeg");
+  if (!program) return std::nullopt;
+  FfmpegDecoder decoder{.ffmpeg = TRY(base::startProcessStream(*program, decodeArguments(path))),
+                        .wav = {}};
+  auto header = readWavHeader(decoder.ffmpeg.output);
+  if (!header) {
+    return std::unexpected(ffmpegFailure(decoder.ffmpeg).value_or(header.error()));
+  }
+  decoder.wav = *header;
+  // Writing into a pipe, ffmpeg cannot state the data's length: it runs to
+  // the end of the output.
+  decoder.wav.remaining = std::numeric_limits<uint64_t>::max();
+  return decoder;
+}
+
+base::Result<std::size_t> readFfmpegFrames(FfmpegDecoder& decoder, std::span<uint8_t> buffer) {
+  auto got = readWavFrames(decoder.ffmpeg.output, decoder.wav, buffer);
+  if (!got) return std::unexpected(ffmpegFailure(decoder.ffmpeg).value_or(got.error()));
+  if (*got > 0) return got;
+  if (auto failure = ffmpegFailure(decoder.ffmpeg)) return std::unexpected(*failure);
+  return 0;
+}
+
+}  // namespace chopwave
