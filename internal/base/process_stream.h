@@ -1,8 +1,8 @@
 // A child program whose standard output is read while it runs, through a
 // pipe, so that what it writes is never stored or held whole. It is started
 // as runProgram starts children (no shell, standard input from the null
-// device, the environment without secrets); its standard error goes to an
-// unnamed temporary file, which no amount of it can fill up the way a pipe
+// device, the environment without secrets); its standard error goes to a
+// file without a name, which no amount of it can fill up the way a pipe
 // would, and whose end is kept for the report of a failure.
 #pragma once
 

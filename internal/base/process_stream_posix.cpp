@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,10 +25,14 @@ File fileOf(int fd, std::string name) {
   return file;
 }
 
-// A file in the temporary folder that has no name: gone when closed.
-Result<File> unnamedTemporaryFile() {
+// A file that has no name, gone when closed: in memory where the system
+// offers that, so that no folder needs to be writable, else in the
+// temporary folder.
+Result<File> unnamedFile() {
+  int fd = ::memfd_create("standard error", MFD_CLOEXEC);
+  if (fd >= 0) return fileOf(fd, "standard error");
   const std::string folder = tempFolder();
-  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) {
     std::string name = folder + "/kit-errors.XXXXXX";
     fd = ::mkostemp(name.data(), O_CLOEXEC);
@@ -77,7 +82,7 @@ ProcessStream::~ProcessStream() { stop(*this); }
 Result<ProcessStream> startProcessStream(const std::string& path,
                                          const std::vector<std::string>& args) {
   ProcessStream stream;
-  stream.errors = TRY(unnamedTemporaryFile());
+  stream.errors = TRY(unnamedFile());
   int pipeFds[2] = {-1, -1};
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return fail("pipe: " + systemErrorText(errno));
   stream.output = fileOf(pipeFds[0], path + " output");

@@ -13,6 +13,7 @@
 
 #include "internal/base/files.h"
 #include "internal/chopwave/test_wav.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/scratch.h"
 
 namespace chopwave {
@@ -366,6 +367,8 @@ TEST(SplitFile, ReportsFailuresWithTheirTexts) {
       {"part file cannot be created", dir.write("ok.wav", wav), dir.file("absent"),
        "open " + dir.file("absent") + "/part_001.wav: no such file or directory"},
   };
+  // Without ffmpeg on PATH, which would decode other formats.
+  const s3::testing::ScopedEnv env({{"PATH", dir.file("no-programs")}});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto segments = SplitFile(c.input, c.outDir, 2s, 1s);

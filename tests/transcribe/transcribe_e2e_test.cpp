@@ -193,9 +193,9 @@ TEST(TranscribeTool, ReportsWhatStopsTheRun) {
        {"-input=talk.wav", "-key-file", s.dir.file("absent")},
        {},
        "failed to read API key: open " + s.dir.file("absent") + ": no such file or directory\n"},
-      {"unsupported input",
+      {"an input only ffmpeg could read, without ffmpeg",
        {"-input=talk.flac"},
-       {},
+       {{"PATH", emptyPath}},
        "split failed: unsupported audio format: .flac\n"},
   };
   for (const auto& c : cases) {
