@@ -55,12 +55,14 @@ TEST(ProcessStream, ReportsHowTheChildEnded) {
   EXPECT_EQ(run.error->message, "exit status 3");
   EXPECT_EQ(run.output, "oops\n");
 
-  // Output left unread: the child is not waited for for ever.
+  // Output left unread: the child is not waited for for ever, and fails
+  // (by the signal, or by the write error where the signal is ignored).
   auto endless = startProcessStream(script(dir, "endless", "exec yes\n"), {});
   ASSERT_TRUE(endless);
   run = finishProcessStream(*endless);
   ASSERT_TRUE(run.error);
-  EXPECT_EQ(run.error->message, "signal: broken pipe");
+  EXPECT_TRUE(run.error->message == "signal: broken pipe" || run.error->message == "exit status 1")
+      << run.error->message;
 
   const auto missing = startProcessStream(dir.file("missing"), {});
   ASSERT_FALSE(missing);
