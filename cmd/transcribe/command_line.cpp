@@ -14,7 +14,8 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
   Options o;
   base::FlagSet flags{program, {}};
   base::addString(flags, "input", &o.inFile, "", "audio file");
-  base::addString(flags, "output", &o.outFile, "out.srt", "SRT output file");
+  base::addString(flags, "output", &o.outFile, "out.srt",
+                  "SRT output file (WebVTT when it ends in .vtt)");
   base::addString(flags, "tmp", &o.tmpDir, "", "directory for temp files");
   base::addString(flags, "key-file", &o.keyFile, defaultKeyFile(), "API key file");
   base::addBool(flags, "progress", &o.progress, false, "show progress while transcribing");

@@ -18,7 +18,7 @@ const std::string kUsage =
     "  -language string\n"
     "    \tlanguage of the audio (e.g. 'en')\n"
     "  -output string\n"
-    "    \tSRT output file (default \"out.srt\")\n"
+    "    \tSRT output file (WebVTT when it ends in .vtt) (default \"out.srt\")\n"
     "  -progress\n"
     "    \tshow progress while transcribing\n"
     "  -tmp string\n"

@@ -9,10 +9,13 @@
 
 #include "cmd/transcribe/api_key.h"
 #include "cmd/transcribe/mp3_convert.h"
+#include "cmd/transcribe/progress_times.h"
 #include "cmd/transcribe/srt.h"
 #include "cmd/transcribe/temp_folder.h"
+#include "cmd/transcribe/webvtt.h"
 #include "internal/base/file.h"
 #include "internal/base/files.h"
+#include "internal/chopwave/silent_part.h"
 #include "internal/chopwave/split.h"
 #include "internal/openai/client.h"
 
@@ -29,7 +32,10 @@ std::string lastElement(const std::string& path) {
   return std::filesystem::path(path).filename().string();
 }
 
+using Clock = std::chrono::steady_clock;
+
 int transcribeAll(const Options& o, std::ostream& err) {
+  const Clock::time_point runStart = Clock::now();
   const auto apiKey = loadAPIKey(o.keyFile);
   if (!apiKey) {
     err << "failed to read API key: " << apiKey.error().message << '\n';
@@ -54,6 +60,8 @@ int transcribeAll(const Options& o, std::ostream& err) {
   int64_t idx = 1;
   base::Duration offset{};
   const size_t count = parts->size();
+  const base::Duration audio = count > 0 ? parts->back().End : base::Duration{};
+  const Clock::time_point partsStart = Clock::now();
   for (size_t i = 0; i < count; i++) {
     const chopwave::Segment& part = (*parts)[i];
     const size_t n = i + 1;
@@ -62,6 +70,20 @@ int transcribeAll(const Options& o, std::ostream& err) {
     if (part.End - part.Start < kShortestPart) {
       if (o.progress) {
         err << fmt::format("skipping short segment {} ({})\n", n,
+                           base::durationText(part.End - part.Start));
+      }
+      offset = part.End;
+      continue;
+    }
+    // Services invent words for silence: a part without sound is not sent.
+    const auto silent = chopwave::isSilentPart(part.Path);
+    if (!silent) {
+      err << "read " << part.Path << ": " << silent.error().message << '\n';
+      return 1;
+    }
+    if (*silent) {
+      if (o.progress) {
+        err << fmt::format("skipping silent segment {} ({})\n", n,
                            base::durationText(part.End - part.Start));
       }
       offset = part.End;
@@ -90,9 +112,15 @@ int transcribeAll(const Options& o, std::ostream& err) {
     }
     const std::string& text = result->Text;
     idx = appendRenumbered(final, offsetSRT(text, offset), idx);
-    if (o.progress) err << fmt::format("done {}/{}\n", n, count);
+    if (o.progress) {
+      const Clock::time_point now = Clock::now();
+      err << fmt::format(
+          "done {}/{}{}\n", n, count,
+          timesText(now - runStart, estimateLeft(now - partsStart, part.End, audio - part.End)));
+    }
     offset = part.End;
   }
+  if (wantsWebVTT(o.outFile)) final = srtToWebVTT(final);
   if (const auto written = base::writeOutputFile(o.outFile, final); !written) {
     err << "write output: " << written.error().message << '\n';
     return 1;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,12 @@ void makeMP3(const std::string& path, const char* seconds) {
 
 bool haveFFmpeg() { return base::lookPath("ffmpeg").has_value(); }
 
+// The progress lines without the times that follow "done n/N".
+std::string withoutTimes(const std::string& progress) {
+  return std::regex_replace(progress,
+                            std::regex(R"( \([0-9hms.]+ elapsed(, about [0-9hms]+ left)?\))"), "");
+}
+
 // The multipart field of that name in a request, or "<none>".
 std::string field(const Received& r, const std::string& name) {
   const std::string type = r.header("Content-Type");
@@ -115,10 +122,15 @@ TEST(TranscribeTool, JoinsThePartsIntoOneShiftedAndRenumberedSRT) {
   const auto run = s.run({"-input=talk.wav", "-output=talk.srt", "-progress", "-language=en"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err,
+  EXPECT_EQ(withoutTimes(run.err),
             "transcribing 1/3: part_001.wav\ndone 1/3\n"
             "transcribing 2/3: part_002.wav\ndone 2/3\n"
             "transcribing 3/3: part_003.wav\ndone 3/3\n");
+  EXPECT_TRUE(std::regex_search(
+      run.err, std::regex(R"(done 2/3 \([0-9.]+s elapsed, about [0-9ms]+ left\)\n)")))
+      << run.err;
+  EXPECT_TRUE(std::regex_search(run.err, std::regex(R"(done 3/3 \([0-9.ms]+ elapsed\)\n$)")))
+      << run.err;
   EXPECT_EQ(
       s.dir.read("talk.srt"),
       "1\n00:00:01,000 --> 00:00:02,500\nPart 1\n\n2\n00:00:03,000 --> 00:00:04,000\nmore\n\n"
@@ -375,6 +387,57 @@ TEST(TranscribeTool, WithoutAnInputPrintsTheUsage) {
   EXPECT_NE(run.err.find("  -progress\n    \tshow progress while transcribing\n"),
             std::string::npos);
   EXPECT_NE(run.err.find("(default \"out.srt\")"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// "hh:mm:ss.mmm" of a count of frames at 8000 per second.
+std::string vttTime(int64_t frames) {
+  const int64_t ms = frames / 8;
+  return fmt::format("{:02}:{:02}:{:02}.{:03}", ms / 3'600'000, ms / 60'000 % 60, ms / 1000 % 60,
+                     ms % 1000);
+}
+
+TEST(TranscribeTool, AVideoBecomesWebVTTAndASilentPartIsNeverSent) {
+  if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
+  Session s;
+  s.service.answer = [](const Received&, size_t i) {
+    return Reply{
+        200, fmt::format("1\n00:00:01,000 --> 00:00:02,000\nSaid in request {} & more\n", i + 1)};
+  };
+  // 4.5 minutes of a voice, then silence for longer than a part may last,
+  // then a voice again, under a still picture. The first part ends in the
+  // silence's first second; a pause ends one part at most, so the second is
+  // cut after the longest a part may be (6 minutes), all of it silence.
+  const auto made = base::runProgram(
+      *base::lookPath("ffmpeg"),
+      {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", "color=c=gray:s=64x64:r=1:d=700",
+       "-f", "lavfi", "-i",
+       "aevalsrc=exprs='if(between(t,270,640),0,0.3*sin(2*PI*140*t)*(0.6+0.4*sin(2*PI*4*t)))'"
+       ":s=8000:d=700",
+       "-c:v", "mpeg4", "-c:a", "aac", "-shortest", s.dir.file("talk.mp4")},
+      base::ChildOutput::Capture);
+  ASSERT_FALSE(made.error) << made.output;
+
+  const auto run = s.run({"-input=talk.mp4", "-output=talk.vtt", "-progress"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(withoutTimes(run.err),
+            "transcribing 1/3: part_001.wav\ndone 1/3\n"
+            "transcribing 2/3: part_002.wav\nskipping silent segment 2 (6m0s)\n"
+            "transcribing 3/3: part_003.wav\ndone 3/3\n");
+  ASSERT_EQ(s.service.received().size(), 2u);
+
+  // Part three starts where the first two end, frame for frame.
+  const int64_t third = static_cast<int64_t>((s.dir.read(s.tmp + "/part_001.wav").size() - 44) / 2 +
+                                             (s.dir.read(s.tmp + "/part_002.wav").size() - 44) / 2);
+  EXPECT_NEAR(static_cast<double>(third) / 8000, 270.5 + 360, 1);
+  EXPECT_EQ(s.dir.read("talk.vtt"),
+            "WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.000\nSaid in request 1 &amp; more\n\n"
+            "2\n" +
+                vttTime(third + 8000) + " --> " + vttTime(third + 16000) +
+                "\nSaid in request 2 &amp; more\n");
 }
 
 }  // namespace
