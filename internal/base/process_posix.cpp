@@ -112,11 +112,13 @@ ChildRun runProgram(const std::string& path, const std::vector<std::string>& arg
 int spawnChild(pid_t& pid, const std::string& path, const std::vector<std::string>& args,
                const posix_spawn_file_actions_t& actions) {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 2);
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<std::string> variables = childEnvironment();
   std::vector<char*> env;
+  env.reserve(variables.size() + 1);
   for (std::string& variable : variables) env.push_back(variable.data());
   env.push_back(nullptr);
   return ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), env.data());

@@ -16,7 +16,7 @@
 namespace base {
 namespace {
 
-constexpr std::uint64_t kKeptErrorBytes = 64 * 1024;
+constexpr std::uint64_t kKeptErrorBytes = std::uint64_t{64} * 1024;
 
 File fileOf(int fd, std::string name) {
   File file;
