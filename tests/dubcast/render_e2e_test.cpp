@@ -346,6 +346,12 @@ TEST_F(RenderTest, AnOutputThatCannotBeMadeIsRefusedBeforeAnySynthesis) {
        "failed to save output file: taken.wav is a directory"},
   };
   std::filesystem::create_directory(dir.file("taken.wav"));
+  // No new file can be made in /sys, whoever runs the test.
+  const ToolRun sys = dubcast({"-v", "talk.vtt", "-o", "/sys/out.wav"});
+  EXPECT_EQ(sys.status, 1);
+  EXPECT_TRUE(
+      sys.out.starts_with("failed to save output file: cannot write in the directory /sys: "))
+      << sys.out;
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(message);
     const ToolRun run = dubcast(args);
