@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "cmd/dubcast/clip_cache.h"
+#include "cmd/dubcast/delivery.h"
 #include "cmd/dubcast/fit.h"
 #include "cmd/dubcast/mixer.h"
 #include "cmd/dubcast/planning.h"
@@ -65,10 +66,6 @@ base::Result<bool> regenerateFirstOverrun(std::vector<AudioSegment>& segments, c
   return false;
 }
 
-std::string outputPath(const std::string& name) {
-  return name.ends_with(".wav") ? name : name + ".wav";
-}
-
 // What can be found wrong before any clip is made is found before the first
 // request: an output longer than a WAV file can hold (with automatic padding
 // the output is at least the timeline plus its margin), or an output file
@@ -91,8 +88,8 @@ base::Result<void> processSegments(std::vector<AudioSegment>& segments, const Co
                                    const std::string& apiKey, const Subtitles& subs,
                                    std::ostream& out) {
   const base::Duration totalDuration = timelineEnd(subs);
-  const std::string path = outputPath(config.OutputFile);
-  TRY_VOID(checkBeforeSynthesis(config, totalDuration, path));
+  Delivery delivery = TRY(prepareDelivery(config, kSampleRate));
+  TRY_VOID(checkBeforeSynthesis(config, totalDuration, delivery.target.path));
   const bool stretching = config.Fit == "stretch";
   for (;;) {
     for (size_t i = 0; i < segments.size(); i++) {
@@ -126,10 +123,7 @@ base::Result<void> processSegments(std::vector<AudioSegment>& segments, const Co
       TRY_VOID(processSegment(segments, overrun->segment, config, apiKey, out));
       continue;
     }
-    if (auto saved = writeMix(std::get<Mix>(*mixed), path); !saved) {
-      return base::wrap("failed to save output file", saved.error());
-    }
-    out << "Created mixed audio file: " << path << '\n';
+    TRY_VOID(deliverMix(std::get<Mix>(*mixed), delivery, config, out));
     if (stretching) out << summaryLine(fit) << '\n';
     out << std::flush;
     return {};
