@@ -32,7 +32,7 @@ base::Result<void> checkLanguage(const char* option, const std::string& code) {
                   base::quote(code)));
 }
 
-// What needs the video: each option that says so.
+// The options that mean something only with a video to dub.
 base::Result<void> checkNeedsVideo(const Config& config) {
   const char* option = config.KeepOriginal                ? "--keep-original"
                        : !config.DubLanguage.empty()      ? "--dub-language"
@@ -118,13 +118,13 @@ base::Result<void> writeEncoded(const MixLayers& layers, const OutputTarget& tar
 
 // The dub goes to ffmpeg as a 16-bit WAV scratch file in the clip folder.
 base::Result<void> writeVideo(const MixLayers& layers, const Delivery& delivery,
-                              const Config& config) {
+                              const MediaInfo& video, const Config& config) {
   base::PendingFile scratch =
       TRY(base::createNamedPendingFile(base::joinPath(config.TempDir, "dub.wav"), 0600));
   TRY_VOID(writeWav(layers, scratch.tempPath, WavTarget::InPlace));
-  return muxVideo(*delivery.tools, VideoMux{config.VideoFile, scratch.tempPath, delivery.target,
-                                            config.KeepOriginal, delivery.video->audioCodec,
-                                            config.DubLanguage, config.OriginalLanguage});
+  return muxVideo(delivery.tools,
+                  VideoMux{config.VideoFile, scratch.tempPath, delivery.target, config.KeepOriginal,
+                           video.audioCodec, config.DubLanguage, config.OriginalLanguage});
 }
 
 }  // namespace
@@ -158,13 +158,13 @@ base::Result<Delivery> prepareDelivery(const Config& config, int64_t sampleRate)
   delivery.tools = TRY(findFfmpegTools());
   if (!config.VideoFile.empty()) {
     TRY_VOID(checkNotReplaced(config.VideoFile, delivery.target.path));
-    delivery.video = TRY(probeVideo(*delivery.tools, config));
+    delivery.video = TRY(probeVideo(delivery.tools, config));
   }
   if (!config.Background.empty()) {
     const std::string& source = config.Background == "video" ? config.VideoFile : config.Background;
     TRY_VOID(checkNotReplaced(source, delivery.target.path));
     delivery.background.emplace(
-        TRY(decodeBackground(*delivery.tools, source, config.TempDir, sampleRate)));
+        TRY(decodeBackground(delivery.tools, source, config.TempDir, sampleRate)));
   }
   return delivery;
 }
@@ -172,7 +172,6 @@ base::Result<Delivery> prepareDelivery(const Config& config, int64_t sampleRate)
 base::Result<void> deliverMix(const Mix& mix, Delivery& delivery, const Config& config,
                               std::ostream& out) {
   const OutputTarget& target = delivery.target;
-  const bool video = isVideoKind(target.kind);
   if (target.kind == OutputKind::Wav && !delivery.background && !config.Loudness) {
     if (auto saved = writeMix(mix, target.path); !saved) {
       return base::wrap("failed to save output file", saved.error());
@@ -186,8 +185,8 @@ base::Result<void> deliverMix(const Mix& mix, Delivery& delivery, const Config& 
   if (config.Loudness) {
     layers.gain = TRY(normalisingGain(layers, *config.Loudness, target.kind, out));
   }
-  if (video) {
-    TRY_VOID(writeVideo(layers, delivery, config));
+  if (const auto& video = delivery.video) {
+    TRY_VOID(writeVideo(layers, delivery, *video, config));
     out << "Created dubbed video: " << target.path << '\n';
     return {};
   }

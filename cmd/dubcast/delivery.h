@@ -19,8 +19,8 @@ namespace dubcast {
 
 struct Delivery {
   OutputTarget target;
-  std::optional<FfmpegTools> tools;  // when ffmpeg is needed
-  std::optional<MediaInfo> video;
+  FfmpegTools tools;               // found when a video or a background needs them
+  std::optional<MediaInfo> video;  // the video to dub, which the output then is
   std::optional<BackgroundTrack> background;
 };
 

@@ -91,7 +91,7 @@ const char* formatName(OutputKind kind) {
 
 // The error of a failed libsndfile call: the file's own when it had one.
 std::unexpected<base::Error> encoderError(const AudioEncoder& encoder) {
-  if (encoder.file->error) return std::unexpected(*encoder.file->error);
+  if (const auto& error = encoder.file->error) return std::unexpected(*error);
   return base::fail(std::string(formatName(encoder.kind)) +
                     " encoder: " + sf_strerror(encoder.sound.get()));
 }
@@ -180,8 +180,9 @@ base::Result<void> encodeSamples(AudioEncoder& encoder, std::span<const double> 
 
 base::Result<void> finishEncoder(AudioEncoder& encoder) {
   if (encoder.kind == OutputKind::Opus) TRY_VOID(resampleAndWrite(encoder, {}, true));
-  if (const int code = sf_close(encoder.sound.release()); code != 0 || encoder.file->error) {
-    if (encoder.file->error) return std::unexpected(*encoder.file->error);
+  const int code = sf_close(encoder.sound.release());
+  if (const auto& error = encoder.file->error) return std::unexpected(*error);
+  if (code != 0) {
     return base::fail(std::string(formatName(encoder.kind)) + " encoder: " + sf_error_number(code));
   }
   return encoder.file->pending.commit();

@@ -120,7 +120,7 @@ class Delivery : public testing::Test {
                     {"ELEVENLABS_BASE_URL", "http://127.0.0.1:9"}}};
   }
 
-  ToolRun dubcast(std::vector<std::string> args, ToolOptions options) const {
+  ToolRun dubcast(std::vector<std::string> args, const ToolOptions& options) const {
     args.insert(args.begin(), {"--voice", "espeak:en", "-t", "clips"});
     return runTool("dubcast", args, options);
   }
