@@ -242,17 +242,18 @@ TEST_F(Delivery, TheBundledExampleDubbedOntoAVideo) {
                                                "talk.vtt"}));
 }
 
+// Names that start with a dash reach ffmpeg and ffprobe as files, not options.
 TEST_F(Delivery, ADubLongerThanTheVideoIsReportedAndNothingIsCut) {
-  makeVideo("short.mp4", 2, false);
-  const ToolRun run = dubcast({"--vtt", "talk.vtt", "--video", "short.mp4", "-o", "out.mkv"});
+  makeVideo("-short.mp4", 2, false);
+  const ToolRun run = dubcast({"--vtt", "talk.vtt", "--video=-short.mp4", "--output=-out.mkv"});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("Warning: the dub lasts 7s, longer than the video (2s); the video is kept "
                          "whole and the dub goes on after its last frame\n"),
             std::string::npos)
       << run.out;
-  EXPECT_EQ(videoPackets("out.mkv"), videoPackets("short.mp4"));
-  EXPECT_NEAR(static_cast<double>(decode("out.mkv").size()) / kRate, 7.0, 0.05);
-  EXPECT_EQ(probe("out.mkv", "stream=codec_type"), "video\naudio\n");
+  EXPECT_EQ(videoPackets("-out.mkv"), videoPackets("-short.mp4"));
+  EXPECT_NEAR(static_cast<double>(decode("-out.mkv").size()) / kRate, 7.0, 0.05);
+  EXPECT_EQ(probe("-out.mkv", "stream=codec_type"), "video\naudio\n");
 }
 
 TEST_F(Delivery, EachAudioFormatHoldsTheSamplesOfTheWavOutput) {
