@@ -84,10 +84,15 @@ base::Result<void> appendClip(WavWriter& writer, const std::string& path, int64_
       return {};
     }
   }
+  TRY_VOID(loadTrimmedClip(path, length, buffer));
+  return appendSamples(writer, buffer.Data, divisor);
+}
+
+base::Result<void> loadTrimmedClip(const std::string& path, int64_t length, PCMAudio& buffer) {
   TRY_VOID(loadPCMAudioInto(path, buffer));
   buffer = trimEndSilence(std::move(buffer));
-  if (buffer.Data.size() != wanted) return changedWhileMixing(path);
-  return appendSamples(writer, buffer.Data, divisor);
+  if (buffer.Data.size() != static_cast<uint64_t>(length)) return changedWhileMixing(path);
+  return {};
 }
 
 }  // namespace dubcast

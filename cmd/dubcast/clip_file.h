@@ -33,4 +33,8 @@ base::Result<ClipMeasure> measureClip(const std::string& path, PCMAudio& buffer)
 base::Result<void> appendClip(WavWriter& writer, const std::string& path, int64_t length,
                               double divisor, PCMAudio& buffer);
 
+// The clip's samples without trailing silence, into buffer. Errors as
+// appendClip's.
+base::Result<void> loadTrimmedClip(const std::string& path, int64_t length, PCMAudio& buffer);
+
 }  // namespace dubcast

@@ -1,8 +1,11 @@
 #include "cmd/dubcast/command_line.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "cmd/dubcast/cache_folder.h"
+#include "cmd/dubcast/delivery.h"
 #include "cmd/dubcast/environment.h"
 #include "cmd/dubcast/repeated_flag.h"
 #include "cmd/dubcast/run.h"
@@ -24,7 +27,8 @@ std::string defaultVoice() {
 }
 
 // speakerVoice receives the last --speaker-voice; allValues reads them all.
-base::Command declareOptions(Config& c, std::string& speakerVoice) {
+// loudness receives --loudness, which counts only when given.
+base::Command declareOptions(Config& c, std::string& speakerVoice, double& loudness) {
   base::Command command{"dubcast", "Convert VTT subtitles to speech using ElevenLabs", {}};
   base::addStringFlag(command, "vtt", 'v', &c.VTTFile, "", "VTT file to process");
   base::addStringFlag(command, "say", 0, &c.SayText, "",
@@ -69,8 +73,41 @@ base::Command declareOptions(Config& c, std::string& speakerVoice) {
                      "Largest speed-up of a clip by --fit stretch");
   base::addBoolFlag(command, "quiet", 'q', &c.Quiet, false,
                     "Print only warnings, errors and a closing summary line");
+  base::addStringFlag(command, "video", 0, &c.VideoFile, "",
+                      "Video to dub: the output (.mp4 or .mkv) is this video with the dub as its "
+                      "first audio track");
+  base::addBoolFlag(command, "keep-original", 0, &c.KeepOriginal, false,
+                    "Keep the video's own audio as a second track");
+  base::addStringFlag(command, "dub-language", 0, &c.DubLanguage, "",
+                      "Language of the dub track, as an ISO 639-2 code (e.g. eng)");
+  base::addStringFlag(command, "original-language", 0, &c.OriginalLanguage, "",
+                      "Language of the original track, as an ISO 639-2 code (e.g. deu)");
+  base::addStringFlag(command, "background", 0, &c.Background, "",
+                      "Audio file, or \"video\" for the video's own sound, mixed under the dub");
+  base::addFloatFlag(command, "background-volume", 0, &c.BackgroundVolume, c.BackgroundVolume,
+                     "Level of the background in dB");
+  base::addFloatFlag(command, "duck", 0, &c.Duck, c.Duck,
+                     "How many dB the background is lowered while the dub speaks");
+  base::addFloatFlag(command, "loudness", 0, &loudness, 0,
+                     "Bring the output to this loudness in LUFS (e.g. -16 online, -23 broadcast), "
+                     "its true peak at most -1 dBTP");
   base::markRequired(command, "output");
   return command;
+}
+
+bool given(const base::Command& command, std::string_view name) {
+  return std::ranges::any_of(
+      command.flags, [&](const base::LongFlag& flag) { return flag.name == name && flag.given; });
+}
+
+// The background's level and duck mean nothing without a background.
+base::Result<void> checkBackgroundOptions(const base::Command& command, const Config& config) {
+  for (const char* option : {"background-volume", "duck"}) {
+    if (given(command, option) && config.Background.empty()) {
+      return base::fail(std::string("--") + option + " needs --background");
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -96,12 +133,16 @@ base::Result<void> validateFit(const Config& config) {
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Config config;
   std::string speakerVoice;
-  base::Command command = declareOptions(config, speakerVoice);
+  double loudness = 0;
+  base::Command command = declareOptions(config, speakerVoice, loudness);
   return base::executeCommand(
       command, args,
       [&]() -> base::Result<void> {
         TRY_VOID(validateInput(config));
         TRY_VOID(validateFit(config));
+        if (given(command, "loudness")) config.Loudness = loudness;
+        TRY_VOID(checkBackgroundOptions(command, config));
+        TRY_VOID(validateDelivery(config));
         config.SpeakerVoices = allValues(command, args, "speaker-voice");
         return run(config, out);
       },

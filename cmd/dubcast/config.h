@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,14 @@ struct Config {
   std::string Fit = "push";                // what becomes of a clip longer than its cue
   double MaxStretch = 1.25;                // the largest speed-up that stretching applies
   bool Quiet = false;                      // print only warnings, errors and the summary
+  std::string VideoFile;                   // the video to dub; the output is then a video
+  bool KeepOriginal = false;               // the video's own audio as a second track
+  std::string DubLanguage;                 // ISO 639-2 language tags of the two tracks
+  std::string OriginalLanguage;
+  std::string Background;          // sound kept under the dub: a file, or "video"
+  double BackgroundVolume = -18;   // dB, away from speech
+  double Duck = 10;                // dB taken off the background while the dub speaks
+  std::optional<double> Loudness;  // target in LUFS; none: the mix as it comes
 };
 
 }  // namespace dubcast

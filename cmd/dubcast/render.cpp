@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "cmd/dubcast/clip_cache.h"
+#include "cmd/dubcast/delivery.h"
 #include "cmd/dubcast/fit.h"
 #include "cmd/dubcast/mixer.h"
 #include "cmd/dubcast/planning.h"
@@ -77,15 +78,11 @@ base::Result<void> checkBeforeSynthesis(const Config& config, base::Duration tot
 
 }  // namespace
 
-std::string outputPath(const std::string& name) {
-  return name.ends_with(".wav") ? name : name + ".wav";
-}
-
 base::Result<RunSummary> processSegments(std::vector<AudioSegment>& segments, const Config& config,
                                          const std::string& apiKey, const Subtitles& subs,
                                          std::ostream& out) {
   const base::Duration totalDuration = timelineEnd(subs);
-  const std::string path = outputPath(config.OutputFile);
+  Delivery delivery = TRY(prepareDelivery(config, kSampleRate));
   TRY_VOID(checkBeforeSynthesis(config, totalDuration));
   const bool stretching = config.Fit == "stretch";
   ClipOrigins origins;
@@ -123,13 +120,10 @@ base::Result<RunSummary> processSegments(std::vector<AudioSegment>& segments, co
       continue;
     }
     const Mix& mix = std::get<Mix>(*mixed);
-    if (auto saved = writeMix(mix, path); !saved) {
-      return base::wrap("failed to save output file", saved.error());
-    }
-    out << "Created mixed audio file: " << path << '\n';
+    TRY_VOID(deliverMix(mix, delivery, config, out));
     if (stretching) out << summaryLine(fit) << '\n';
     out << std::flush;
-    return summarise(mix, origins, path);
+    return summarise(mix, origins, delivery.target.path);
   }
 }
 

@@ -14,10 +14,6 @@
 
 namespace dubcast {
 
-// The path the output is written to: OutputFile, with ".wav" appended
-// unless it ends so.
-std::string outputPath(const std::string& name);
-
 // segments is changed in place when a clip is regenerated at a new speed;
 // progress goes to out.
 base::Result<RunSummary> processSegments(std::vector<AudioSegment>& segments, const Config& config,

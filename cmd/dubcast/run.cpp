@@ -11,6 +11,7 @@
 #include "cmd/dubcast/fit.h"
 #include "cmd/dubcast/output_check.h"
 #include "cmd/dubcast/output_format.h"
+#include "cmd/dubcast/output_target.h"
 #include "cmd/dubcast/planning.h"
 #include "cmd/dubcast/quiet_output.h"
 #include "cmd/dubcast/render.h"
@@ -95,7 +96,10 @@ base::Result<void> run(Config config, std::ostream& out) {
   TRY_VOID(parseOutputFormat(config.OutputFormat));
   const bool mapped = mapsSpeakers(config);
   const VoiceMap voices = mapped ? TRY(loadVoiceMap(config)) : VoiceMap{};
-  if (!config.DryRun) TRY_VOID(checkOutputWritable(outputPath(config.OutputFile)));
+  if (!config.DryRun) {
+    const OutputTarget target = TRY(outputTarget(config.OutputFile, !config.VideoFile.empty()));
+    TRY_VOID(checkOutputWritable(target.path));
+  }
   if (config.S3Bucket.empty()) config.S3Bucket = environmentValue("DUBCAST_S3_BUCKET");
   TRY_VOID(prepareCacheFolder(config.TempDir));
   WarningsOnly quiet(out);

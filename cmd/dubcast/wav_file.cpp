@@ -173,24 +173,22 @@ base::Result<void> commitBlock(WavWriter& writer, size_t n) {
   return {};
 }
 
-// trunc(x * 32767); callers keep x within +-1, anything else is clamped
-// rather than left to an undefined conversion.
-int16_t toInt16(double x) {
+}  // namespace
+
+int16_t pcm16Sample(double x) {
   const double scaled = std::trunc(x * 32767.0);
   if (std::isnan(scaled)) return 0;
   return static_cast<int16_t>(std::clamp(scaled, -32768.0, 32767.0));
 }
-
-}  // namespace
 
 base::Result<void> appendSamples(WavWriter& writer, std::span<const double> samples,
                                  double divisor) {
   while (!samples.empty()) {
     const std::span<int16_t> out = reserveBlock(writer, samples.size());
     if (divisor == 1.0) {
-      for (size_t i = 0; i < out.size(); i++) out[i] = toInt16(samples[i]);
+      for (size_t i = 0; i < out.size(); i++) out[i] = pcm16Sample(samples[i]);
     } else {
-      for (size_t i = 0; i < out.size(); i++) out[i] = toInt16(samples[i] / divisor);
+      for (size_t i = 0; i < out.size(); i++) out[i] = pcm16Sample(samples[i] / divisor);
     }
     samples = samples.subspan(out.size());
     TRY_VOID(commitBlock(writer, out.size()));

@@ -63,6 +63,11 @@ enum class WavTarget {
 base::Result<WavWriter> createWav(const std::string& path, int64_t sampleRate, uint64_t sampleCount,
                                   WavTarget target = WavTarget::InPlace);
 
+// The 16-bit sample stored for x: trunc(x * 32767), clamped to the 16-bit
+// range (callers keep x within +-1; anything else is clamped rather than
+// left to an undefined conversion).
+int16_t pcm16Sample(double x);
+
 // Appends trunc(x / divisor * 32767) for each x; a divisor of 1 leaves x as it is.
 base::Result<void> appendSamples(WavWriter& writer, std::span<const double> samples,
                                  double divisor = 1.0);

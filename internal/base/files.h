@@ -65,6 +65,10 @@ struct PendingFile {
 
 Result<PendingFile> createPendingFile(const std::string& finalPath, unsigned mode);
 
+// A PendingFile that always has a temporary name beside finalPath, for a
+// child process to write into by that name.
+Result<PendingFile> createNamedPendingFile(const std::string& finalPath, unsigned mode);
+
 // An output file: a PendingFile, or, where the path names something that is
 // not a regular file (a device such as /dev/stdout, a pipe), that thing
 // opened for writing directly.

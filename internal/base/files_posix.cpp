@@ -202,21 +202,28 @@ Result<void> PendingFile::commit() {
 }
 
 Result<PendingFile> createPendingFile(const std::string& finalPath, unsigned mode) {
+  const int fd = ::open(folderOf(finalPath).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  // The file system refuses unnamed files (or the folder is unusable,
+  // which the named way reports in its own words).
+  if (fd < 0) return createNamedPendingFile(finalPath, mode);
   PendingFile pending;
   pending.finalPath = finalPath;
   pending.file.path = finalPath;
-  int fd = ::open(folderOf(finalPath).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-  if (fd >= 0) {
-    pending.unnamed = true;
-    pending.tempPath = fmt::format("/proc/self/fd/{}", fd);
-  } else {
-    // The file system refuses unnamed files (or the folder is unusable,
-    // which the named way reports in its own words).
-    std::string pattern = finalPath + ".tmp-XXXXXX";
-    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) return osError("open", finalPath, errno);
-    pending.tempPath = pattern;
-  }
+  pending.unnamed = true;
+  pending.tempPath = fmt::format("/proc/self/fd/{}", fd);
+  pending.file.native = fd;
+  if (::fchmod(fd, mode & ~currentUmask()) != 0) return osError("chmod", finalPath, errno);
+  return pending;
+}
+
+Result<PendingFile> createNamedPendingFile(const std::string& finalPath, unsigned mode) {
+  PendingFile pending;
+  pending.finalPath = finalPath;
+  pending.file.path = finalPath;
+  std::string pattern = finalPath + ".tmp-XXXXXX";
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return osError("open", finalPath, errno);
+  pending.tempPath = pattern;
   pending.file.native = fd;
   if (::fchmod(fd, mode & ~currentUmask()) != 0) return osError("chmod", finalPath, errno);
   return pending;

@@ -96,6 +96,28 @@ TEST(Files, PendingFileAppearsOnlyWhenCommitted) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
 }
 
+TEST(Files, NamedPendingFileHasANameBesideItsPathUntilCommitted) {
+  UmaskZero mask;
+  ScratchDir dir;
+  const std::string path = dir.file("talk.mp4");
+  {
+    PendingFile file = createNamedPendingFile(path, 0666).value();
+    EXPECT_TRUE(file.tempPath.starts_with(path + ".tmp-")) << file.tempPath;
+    // Another program writes it by that name.
+    ASSERT_TRUE(writeFile(file.tempPath, "made by a child"));
+    EXPECT_FALSE(pathExists(path));
+  }  // dropped without commit: removed
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path)) << "the temporary file was left behind";
+  {
+    PendingFile file = createNamedPendingFile(path, 0666).value();
+    ASSERT_TRUE(writeFile(file.tempPath, "complete"));
+    ASSERT_TRUE(file.commit());
+  }
+  EXPECT_EQ(readFile(path).value(), "complete");
+  EXPECT_EQ(modeOf(path), 0666u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
+}
+
 TEST(Files, PendingFileReplacesAnExistingFileWholeWithItsOwnMode) {
   UmaskZero mask;
   ScratchDir dir;

@@ -1,0 +1,41 @@
+// The sound kept under the dub: any audio file, or a video's soundtrack,
+// decoded once by ffmpeg into a 16-bit mono WAV scratch file at the mix's
+// rate and read from there in blocks while the mix streams. ffmpeg reads
+// every format there is; a scratch file keeps memory flat however long
+// the talk, where decoding through a pipe would hold it all.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cmd/dubcast/ffmpeg_tool.h"
+#include "cmd/dubcast/wav_file.h"
+#include "internal/base/error.h"
+#include "internal/base/file.h"
+#include "internal/base/files.h"
+
+namespace dubcast {
+
+struct BackgroundTrack {
+  base::PendingFile scratch;  // never committed: removed with the track
+  base::File file;
+  WavData data;
+  uint64_t samplesRead = 0;
+  std::vector<int16_t> block;
+};
+
+// Decodes the first audio stream of source into a scratch file in folder.
+// Errors: "failed to read the background <source>: <reason>", which says
+// when it has no audio stream.
+base::Result<BackgroundTrack> decodeBackground(const FfmpegTools& tools, const std::string& source,
+                                               const std::string& folder, int64_t sampleRate);
+
+// Back to the first sample, for another pass over the mix.
+base::Result<void> rewindBackground(BackgroundTrack& track);
+
+// The next samples (times 2^-15); silence once the track has ended.
+base::Result<void> readBackground(BackgroundTrack& track, std::span<double> samples);
+
+}  // namespace dubcast

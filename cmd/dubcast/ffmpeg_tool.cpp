@@ -1,0 +1,55 @@
+#include "cmd/dubcast/ffmpeg_tool.h"
+
+#include "internal/base/process.h"
+
+namespace dubcast {
+namespace {
+
+// What a failure report keeps of a child's output: its end, where the
+// reason stands, not pages of progress.
+constexpr size_t kReportedLines = 8;
+
+std::string lastLines(const std::string& output) {
+  const size_t end = output.find_last_not_of("\r\n");
+  if (end == std::string::npos) return "";
+  size_t from = end + 1;
+  for (size_t lines = 0; lines < kReportedLines && from > 0; lines++) {
+    const size_t newline = output.rfind('\n', from - 1);
+    from = newline == std::string::npos ? 0 : newline;
+  }
+  if (output[from] == '\n') from++;
+  return output.substr(from, end + 1 - from);
+}
+
+std::string programName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+base::Result<FfmpegTools> findFfmpegTools() {
+  auto ffmpeg = base::lookPath("ffmpeg");
+  if (!ffmpeg) return base::wrap("ffmpeg not found", ffmpeg.error());
+  auto ffprobe = base::lookPath("ffprobe");
+  if (!ffprobe) return base::wrap("ffprobe not found", ffprobe.error());
+  return FfmpegTools{*ffmpeg, *ffprobe};
+}
+
+std::string fileArgument(const std::string& path) {
+  const size_t colon = path.find(':');
+  const bool protocol = colon != std::string::npos && colon < path.find('/');
+  return path.starts_with('-') || protocol ? "./" + path : path;
+}
+
+base::Result<std::string> runMediaTool(const std::string& program,
+                                       const std::vector<std::string>& args) {
+  base::ChildRun run = base::runProgram(program, args, base::ChildOutput::Capture);
+  if (run.error) {
+    return base::fail(programName(program) + ": " + run.error->message + ": " +
+                      lastLines(run.output));
+  }
+  return std::move(run.output);
+}
+
+}  // namespace dubcast

@@ -1,0 +1,66 @@
+#include "cmd/dubcast/output_target.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+#include <utility>
+
+#include "internal/base/text.h"
+
+namespace dubcast {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, OutputKind>, 7> kExtensions{{
+    {".wav", OutputKind::Wav},
+    {".flac", OutputKind::Flac},
+    {".ogg", OutputKind::Ogg},
+    {".opus", OutputKind::Opus},
+    {".mp3", OutputKind::Mp3},
+    {".mp4", OutputKind::Mp4},
+    {".mkv", OutputKind::Mkv},
+}};
+
+// From the last dot of the last path element; empty when there is none or
+// the element only starts with it (".hidden").
+std::string_view extensionOf(std::string_view name) {
+  const size_t element = name.find_last_of('/') + 1;  // 0 when there is no slash
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot <= element) return {};
+  return name.substr(dot);
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+}  // namespace
+
+bool isVideoKind(OutputKind kind) { return kind == OutputKind::Mp4 || kind == OutputKind::Mkv; }
+
+base::Result<OutputTarget> outputTarget(const std::string& name, bool dubbingVideo) {
+  const std::string_view extension = extensionOf(name);
+  const auto known =
+      std::ranges::find(kExtensions, extension, &std::pair<std::string_view, OutputKind>::first);
+  OutputTarget target{name, OutputKind::Wav};
+  if (known != kExtensions.end()) {
+    target.kind = known->second;
+  } else if (extension.empty() || equalsIgnoringCase(extension, ".wav")) {
+    target.path += ".wav";
+  } else {
+    return base::fail("unknown output extension " + base::quote(extension) +
+                      " (use .wav, .flac, .ogg, .opus or .mp3, or .mp4 or .mkv with --video)");
+  }
+  if (isVideoKind(target.kind) && !dubbingVideo) {
+    return base::fail("the output " + name + " is a video: name the video to dub with --video");
+  }
+  if (!isVideoKind(target.kind) && dubbingVideo) {
+    return base::fail("--video needs an output ending in .mp4 or .mkv, not " + target.path);
+  }
+  return target;
+}
+
+}  // namespace dubcast
