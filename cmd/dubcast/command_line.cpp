@@ -10,6 +10,7 @@
 #include "internal/base/long_flags.h"
 #include "internal/base/paths.h"
 #include "internal/base/text.h"
+#include "internal/base/version.h"
 
 namespace dubcast {
 namespace {
@@ -67,7 +68,9 @@ base::Command declareOptions(Config& c, std::string& speakerVoice) {
                       "stretch (speed it up, keeping its pitch, up to --max-stretch)");
   base::addFloatFlag(command, "max-stretch", 0, &c.MaxStretch, c.MaxStretch,
                      "Largest speed-up of a clip by --fit stretch");
+  base::addBoolFlag(command, "quiet", 'q', &c.Quiet, false, "Show no progress bar");
   base::markRequired(command, "output");
+  command.version = base::versionText("dubcast");
   return command;
 }
 
@@ -91,7 +94,8 @@ base::Result<void> validateFit(const Config& config) {
   return {};
 }
 
-int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   bool errIsTerminal) {
   Config config;
   std::string speakerVoice;
   base::Command command = declareOptions(config, speakerVoice);
@@ -101,7 +105,7 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         TRY_VOID(validateInput(config));
         TRY_VOID(validateFit(config));
         config.SpeakerVoices = allValues(command, args, "speaker-voice");
-        return run(config, out);
+        return run(config, out, errIsTerminal && !config.Quiet ? &err : nullptr);
       },
       out, err);
 }

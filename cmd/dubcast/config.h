@@ -30,6 +30,7 @@ struct Config {
   std::vector<std::string> SpeakerVoices;  // "Speaker=Voice", each overriding the map file
   std::string Fit = "push";                // what becomes of a clip longer than its cue
   double MaxStretch = 1.25;                // the largest speed-up that stretching applies
+  bool Quiet = false;                      // no progress bar
 };
 
 }  // namespace dubcast

@@ -16,6 +16,7 @@
 #include "cmd/dubcast/voice_map.h"
 #include "cmd/dubcast/voices.h"
 #include "internal/base/files.h"
+#include "internal/base/progress_bar.h"
 
 namespace dubcast {
 namespace {
@@ -89,15 +90,26 @@ base::Result<void> checkBeforeSynthesis(const Config& config, base::Duration tot
 
 base::Result<void> processSegments(std::vector<AudioSegment>& segments, const Config& config,
                                    const std::string& apiKey, const Subtitles& subs,
-                                   std::ostream& out) {
+                                   std::ostream& out, std::ostream* progress) {
   const base::Duration totalDuration = timelineEnd(subs);
   const std::string path = outputPath(config.OutputFile);
   TRY_VOID(checkBeforeSynthesis(config, totalDuration, path));
   const bool stretching = config.Fit == "stretch";
   for (;;) {
+    base::ProgressBar bar =
+        base::startProgress(progress, "clips", static_cast<int64_t>(segments.size()));
+    bar.before = &out;
+    base::LinesBesideProgress besideBar(out, bar);
+    std::ostream clipLines(&besideBar);
+    std::ostream& lines = progress != nullptr ? clipLines : out;
     for (size_t i = 0; i < segments.size(); i++) {
-      TRY_VOID(processSegment(segments, i, config, apiKey, out));
+      base::updateProgress(bar, static_cast<int64_t>(i));
+      if (auto made = processSegment(segments, i, config, apiKey, lines); !made) {
+        base::clearProgress(bar);
+        return made;
+      }
     }
+    base::clearProgress(bar);
     if (stretching && config.AutoSpeed) {
       if (TRY(regenerateFirstOverrun(segments, config, apiKey, out))) continue;
     }

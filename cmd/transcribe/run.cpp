@@ -13,6 +13,7 @@
 #include "cmd/transcribe/temp_folder.h"
 #include "internal/base/file.h"
 #include "internal/base/files.h"
+#include "internal/base/progress_bar.h"
 #include "internal/chopwave/split.h"
 #include "internal/openai/client.h"
 
@@ -54,28 +55,37 @@ int transcribeAll(const Options& o, std::ostream& err) {
   int64_t idx = 1;
   base::Duration offset{};
   const size_t count = parts->size();
+  base::ProgressBar bar =
+      base::startProgress(o.progressBar ? &err : nullptr, "parts", static_cast<int64_t>(count));
+  // The bar stays on screen through each part's upload and leaves it for
+  // every line written.
+  const auto line = [&]() -> std::ostream& {
+    base::clearProgress(bar);
+    return err;
+  };
   for (size_t i = 0; i < count; i++) {
     const chopwave::Segment& part = (*parts)[i];
     const size_t n = i + 1;
     if (o.progress)
-      err << fmt::format("transcribing {}/{}: {}\n", n, count, lastElement(part.Path));
+      line() << fmt::format("transcribing {}/{}: {}\n", n, count, lastElement(part.Path));
     if (part.End - part.Start < kShortestPart) {
       if (o.progress) {
-        err << fmt::format("skipping short segment {} ({})\n", n,
-                           base::durationText(part.End - part.Start));
+        line() << fmt::format("skipping short segment {} ({})\n", n,
+                              base::durationText(part.End - part.Start));
       }
       offset = part.End;
       continue;
     }
+    base::updateProgress(bar, static_cast<int64_t>(i));
     const auto mp3 = convertToMP3(part.Path);
     if (!mp3) {
-      err << "convert " << part.Path << ": " << mp3.error().message << '\n';
+      line() << "convert " << part.Path << ": " << mp3.error().message << '\n';
       return 1;
     }
     auto file = base::openFile(*mp3, base::OpenMode::Read);
     if (!file) {
       // The system's error names the file as well, as an open error does.
-      err << "open " << *mp3 << ": " << file.error().message << '\n';
+      line() << "open " << *mp3 << ": " << file.error().message << '\n';
       return 1;
     }
     const auto result = openai::Transcribe(
@@ -85,14 +95,15 @@ int transcribeAll(const Options& o, std::ostream& err) {
     *file = base::File();
     (void)base::removeFile(*mp3);
     if (!result) {
-      err << "transcribe " << part.Path << ": " << result.error().message << '\n';
+      line() << "transcribe " << part.Path << ": " << result.error().message << '\n';
       return 1;
     }
     const std::string& text = result->Text;
     idx = appendRenumbered(final, offsetSRT(text, offset), idx);
-    if (o.progress) err << fmt::format("done {}/{}\n", n, count);
+    if (o.progress) line() << fmt::format("done {}/{}\n", n, count);
     offset = part.End;
   }
+  base::clearProgress(bar);
   if (const auto written = base::writeOutputFile(o.outFile, final); !written) {
     err << "write output: " << written.error().message << '\n';
     return 1;

@@ -95,4 +95,21 @@ void clearProgress(ProgressBar& bar) {
   bar.shownWidth = 0;
 }
 
+LinesBesideProgress::int_type LinesBesideProgress::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  const char ch = traits_type::to_char_type(c);
+  return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+}
+
+std::streamsize LinesBesideProgress::xsputn(const char* s, std::streamsize n) {
+  if (n <= 0) return 0;
+  clearProgress(bar_);
+  lines_.write(s, n);
+  if (!lines_) return 0;
+  if (s[n - 1] == '\n') updateProgress(bar_, bar_.done);  // flushes the lines first
+  return n;
+}
+
+int LinesBesideProgress::sync() { return lines_.flush() ? 0 : -1; }
+
 }  // namespace base

@@ -6,7 +6,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <iosfwd>
+#include <ostream>
+#include <streambuf>
 #include <string>
 
 namespace base {
@@ -41,5 +42,22 @@ void updateProgress(ProgressBar& bar, int64_t done);
 // Blanks the line, so that other output (or the end of the run) starts at
 // the line's beginning; the next update draws it again.
 void clearProgress(ProgressBar& bar);
+
+// Lines written to another stream on the same screen while a bar is shown
+// (a program's report on standard output): the bar leaves the screen before
+// each write and comes back when a line is complete, so the two never mix.
+class LinesBesideProgress : public std::streambuf {
+ public:
+  LinesBesideProgress(std::ostream& lines, ProgressBar& bar) : lines_(lines), bar_(bar) {}
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* s, std::streamsize n) override;
+  int sync() override;
+
+ private:
+  std::ostream& lines_;
+  ProgressBar& bar_;
+};
 
 }  // namespace base

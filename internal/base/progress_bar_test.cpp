@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "tests/support/run_tool.h"
+
 namespace base {
 namespace {
 
@@ -16,26 +18,6 @@ struct FakeClock {
     return [this] { return now; };
   }
 };
-
-// What the terminal shows after the bytes: each carriage return starts the
-// line again, and later characters cover earlier ones.
-std::string screenLine(const std::string& written) {
-  std::string line;
-  size_t column = 0;
-  for (char c : written) {
-    if (c == '\r') {
-      column = 0;
-      continue;
-    }
-    if (column < line.size()) {
-      line[column] = c;
-    } else {
-      line += c;
-    }
-    column++;
-  }
-  return line.substr(0, line.find_last_not_of(' ') + 1);
-}
 
 TEST(ProgressBarTest, LineShowsCountRateAndTimeLeft) {
   struct Case {
@@ -55,7 +37,8 @@ TEST(ProgressBarTest, LineShowsCountRateAndTimeLeft) {
       {"input", ProgressCount::Bytes, 96'000'000, 12'300'000, 1000ms,
        "input 12.3/96.0 MB [##..................] 12.3 MB/s, 0:07 left"},
       {"input", ProgressCount::Bytes, 0, 2'500'000, 500ms, "input 2.5 MB, 5.0 MB/s"},
-      {"clips", ProgressCount::Items, 4, 4, 2000ms, "clips 4/4 [####################] 2.0/s, 0:00 left"},
+      {"clips", ProgressCount::Items, 4, 4, 2000ms,
+       "clips 4/4 [####################] 2.0/s, 0:00 left"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -82,7 +65,8 @@ TEST(ProgressBarTest, RedrawsAtMostTenTimesASecondButAlwaysTheEnd) {
   }
   // The first frame, one per 100 ms after it, and the last.
   EXPECT_EQ(draws, 11);
-  EXPECT_EQ(screenLine(terminal.str()), "frames 1000/1000 [####################] 1000/s, 0:00 left");
+  EXPECT_EQ(kit::testing::lastScreenLine(terminal.str()),
+            "frames 1000/1000 [####################] 1000/s, 0:00 left");
 }
 
 TEST(ProgressBarTest, ClearingBlanksTheLineAndTheNextUpdateDrawsAtOnce) {
@@ -101,7 +85,8 @@ TEST(ProgressBarTest, ClearingBlanksTheLineAndTheNextUpdateDrawsAtOnce) {
   terminal.str("");
   clock.now += 1ms;
   updateProgress(bar, 11);
-  EXPECT_EQ(screenLine(terminal.str()), "clips 11/100 [##..................] 11/s, 0:09 left");
+  EXPECT_EQ(kit::testing::lastScreenLine(terminal.str()),
+            "clips 11/100 [##..................] 11/s, 0:09 left");
 }
 
 TEST(ProgressBarTest, AShorterLineCoversTheRestOfTheLongerOne) {
@@ -112,7 +97,7 @@ TEST(ProgressBarTest, AShorterLineCoversTheRestOfTheLongerOne) {
   updateProgress(bar, 1500);  // 15000/s
   clock.now += 10s;
   updateProgress(bar, 1501);  // 149/s: two characters shorter
-  EXPECT_EQ(screenLine(terminal.str()), "frames 1501, 149/s");
+  EXPECT_EQ(kit::testing::lastScreenLine(terminal.str()), "frames 1501, 149/s");
   EXPECT_TRUE(terminal.str().ends_with("149/s  "));
 }
 

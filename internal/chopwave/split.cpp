@@ -37,9 +37,11 @@ void warnOfGap(std::ostream& warnings, const std::string& path, const Mp3Gap& ga
              base::durationText(std::chrono::round<milliseconds>(timeAt(gap.frames, rate))));
 }
 
-base::Result<size_t> readFrames(Input& input, std::span<uint8_t> buffer, std::ostream& warnings) {
+base::Result<size_t> readFrames(Input& input, std::span<uint8_t> buffer, std::ostream& warnings,
+                                base::ProgressBar* progress) {
   if (!input.mp3) return readWavFrames(*input.file, input.wav, buffer);
   const size_t got = readMp3Frames(*input.mp3, buffer);
+  if (progress != nullptr && !input.mp3->gaps.empty()) base::clearProgress(*progress);
   for (const Mp3Gap& gap : input.mp3->gaps) {
     warnOfGap(warnings, input.path, gap, input.mp3->format.Rate);
   }
@@ -192,7 +194,7 @@ LengthFault lengthFault(base::Duration maxLen, base::Duration tolerance) {
 
 base::Result<std::vector<Segment>> SplitFile(const std::string& input, const std::string& outDir,
                                              base::Duration maxLen, base::Duration tolerance,
-                                             std::ostream& warnings) {
+                                             std::ostream& warnings, base::ProgressBar* progress) {
   switch (lengthFault(maxLen, tolerance)) {
     case LengthFault::MaxLen:
       return base::fail(fmt::format("invalid maximum part length {}: must be greater than 0s",
@@ -217,10 +219,14 @@ base::Result<std::vector<Segment>> SplitFile(const std::string& input, const std
 
   // About 1 MiB of whole frames: large reads and writes, little memory.
   std::vector<uint8_t> buffer(std::max<size_t>(1, (size_t{1} << 20) / frameSize) * frameSize);
+  if (progress != nullptr) progress->total = static_cast<int64_t>(TRY(in.file->size()));
   for (;;) {
-    const size_t got = TRY(readFrames(in, buffer, warnings));
+    const size_t got = TRY(readFrames(in, buffer, warnings, progress));
     if (got == 0) break;
     TRY_VOID(cutBlockOf(std::span(buffer).first(got), frameSize, quiet, cutter, writer));
+    if (progress != nullptr) {
+      base::updateProgress(*progress, static_cast<int64_t>(TRY(in.file->position())));
+    }
   }
   TRY_VOID(finishParts(writer));
   return std::move(writer.parts);
