@@ -1,9 +1,11 @@
-// The completion scripts the programs print, run by the real shells.
+// The completion scripts the build has the programs write, run by the real
+// shells.
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "internal/base/process.h"
+#include "tests/kit/help_options.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"
 
@@ -11,29 +13,6 @@ namespace {
 
 using kit::testing::runTool;
 using kit::testing::ScratchDir;
-
-const char* const kPrograms[] = {"dubcast", "transcribe", "chopwave", "cuesmith", "framedeck"};
-
-// The option names of a help text: on each line that starts with spaces
-// and a dash, the words that start with a dash ("-v," and "--vtt").
-std::set<std::string> helpOptions(const std::string& help) {
-  std::set<std::string> names;
-  for (size_t from = 0; from < help.size();) {
-    const size_t end = std::min(help.find('\n', from), help.size());
-    const std::string line = help.substr(from, end - from);
-    from = end + 1;
-    if (!line.starts_with("  ")) continue;
-    for (size_t at = line.find_first_not_of(' '); at < line.size() && line[at] == '-';
-         at = line.find_first_not_of(' ', at)) {
-      const size_t wordEnd = std::min(line.find(' ', at), line.size());
-      std::string word = line.substr(at, wordEnd - at);
-      if (word.ends_with(',')) word.pop_back();
-      names.insert(word);
-      at = wordEnd;
-    }
-  }
-  return names;
-}
 
 struct BashCompletion : testing::Test {
   void SetUp() override {
@@ -45,10 +24,9 @@ struct BashCompletion : testing::Test {
   // completed.
   std::set<std::string> complete(const std::string& program,
                                  const std::vector<std::string>& words) {
-    const auto script = runTool(program, {"completion", "bash"});
-    EXPECT_EQ(script.status, 0) << script.err;
-    dir.write(program + ".bash", script.out);
-    std::string line = "source ./" + program + ".bash; COMP_WORDS=(" + program;
+    std::string line = "source '" + std::string(KIT_BUILD_DIR) +
+                       "/share/bash-completion/completions/" + program + "'; COMP_WORDS=(" +
+                       program;
     for (const std::string& word : words) line += " '" + word + "'";
     line += "); COMP_CWORD=" + std::to_string(words.size()) + "; _" + program +
             "; printf '%s\\n' \"${COMPREPLY[@]}\"";
@@ -67,12 +45,10 @@ struct BashCompletion : testing::Test {
 // A dash completes to exactly the options that the help lists: the scripts
 // are written from the parsers' own tables.
 TEST_F(BashCompletion, ADashOffersEveryOptionTheHelpLists) {
-  for (const char* program : kPrograms) {
+  for (const char* program : kit::testing::kPrograms) {
     SCOPED_TRACE(program);
-    const bool dubcast = std::string(program) == "dubcast";
-    const auto help = runTool(program, {dubcast ? "--help" : "-help"});
-    std::set<std::string> listed = helpOptions(dubcast ? help.out : help.err);
-    if (!dubcast) listed.insert({"-h", "-help"});
+    std::set<std::string> listed = kit::testing::helpOptions(program);
+    if (std::string(program) != "dubcast") listed.insert({"-h", "-help"});
     EXPECT_EQ(complete(program, {"-"}), listed);
   }
 }
@@ -142,14 +118,13 @@ TEST(ZshCompletion, EveryScriptGivesArgumentsItsSpecifications) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
-    const auto script = runTool(c.program, {"completion", "zsh"});
-    ASSERT_EQ(script.status, 0) << script.err;
-    EXPECT_TRUE(script.out.starts_with(std::string("#compdef ") + c.program + "\n"));
-    dir.write(std::string("_") + c.program, script.out);
-    const auto run = runTool(
-        "/usr/bin/env",
-        {"zsh", "-fc", std::string("_arguments() { print -rl -- \"$@\" }; source ./_") + c.program},
-        {.cwd = dir.path});
+    const std::string script = std::string(KIT_BUILD_DIR) + "/share/zsh/_" + c.program;
+    EXPECT_TRUE(
+        kit::testing::readAll(script).starts_with(std::string("#compdef ") + c.program + "\n"));
+    const auto run =
+        runTool("/usr/bin/env",
+                {"zsh", "-fc", "_arguments() { print -rl -- \"$@\" }; source '" + script + "'"},
+                {.cwd = dir.path});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(run.out.starts_with("-s\n-S\n")) << run.out;
