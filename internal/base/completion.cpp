@@ -102,8 +102,11 @@ std::string zshSpec(const Table& table, const Option& option) {
          "," + name + "}'" + described;
 }
 
+// "--" ends the options; one-letter switches stack ("-an") where there are
+// long forms beside them, whereas a single dash starts a whole word.
 std::string zshScript(const Table& table) {
-  std::string script = "#compdef " + table.program + "\n\n_arguments -s -S";
+  std::string script =
+      "#compdef " + table.program + "\n\n_arguments -S" + (table.longForms ? " -s" : "");
   for (const Option& option : table.options) script += " \\\n  " + zshSpec(table, option);
   return script + '\n';
 }

@@ -127,7 +127,9 @@ TEST(ZshCompletion, EveryScriptGivesArgumentsItsSpecifications) {
                 {.cwd = dir.path});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(run.out.starts_with("-s\n-S\n")) << run.out;
+    const bool longForms = std::string(c.program) == "dubcast";
+    EXPECT_TRUE(run.out.starts_with("-S\n")) << run.out;
+    EXPECT_EQ(run.out.starts_with("-S\n-s\n"), longForms) << "switches stack with long forms only";
     for (const std::string& spec : c.specs) {
       EXPECT_NE(run.out.find("\n" + spec + "\n"), std::string::npos) << spec << "\n" << run.out;
     }
