@@ -100,20 +100,16 @@ TEST(ZshCompletion, EveryScriptGivesArgumentsItsSpecifications) {
       {"dubcast",
        {"(-v --vtt)-v+[VTT file to process]:string:_files",
         "(-v --vtt)--vtt=[VTT file to process]:string:_files",
-        "(-a --autopad)-a[Automatically calculate and add sufficient padding to fit all audio "
-        "segments]",
+        "(-n --dry-run)-n[Display segments information without processing]",
         "--version[version for dubcast]",
-        "(-l --limit)--limit=[Limit number of segments to process "
-        "(0 for unlimited)]:int: ",
-        "(-s --s3-bucket)--s3-bucket=[S3 bucket for caching audio segments (defaults to "
-        "DUBCAST_S3_BUCKET env var) \\[untested\\]]:string:_files"}},
+        "(-l --limit)--limit=[Limit number of segments to process (0 for unlimited)]:int: ",
+        R"((-s --s3-bucket)-s+[S3 bucket for caching audio segments (defaults to DUBCAST_S3_BUCKET env var) \[untested\]]:string:_files)"}},
       {"transcribe",
        {"-input=[audio file]:string:_files", "-progress[show progress while transcribing]",
         "(-h -help)-help[show the options]"}},
       {"chopwave", {"-max=[maximum segment length]:duration: "}},
       {"cuesmith",
-       {"-speakers[Take a passage's speaker from its first line, \"Name\\: text\"; a "
-        "passage without one keeps the speaker before it]"}},
+       {R"(-speakers[Take a passage's speaker from its first line, "Name\: text"; a passage without one keeps the speaker before it])"}},
       {"framedeck", {"-threshold=[similarity threshold]:float: "}},
   };
   for (const auto& c : cases) {

@@ -3,6 +3,8 @@
 // the shared libraries the programs link.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <filesystem>
 
 #include "internal/base/process.h"
@@ -26,14 +28,15 @@ kit::testing::ToolRun tool(const std::vector<std::string>& words,
 // the root.
 std::vector<std::string> installedFiles(const std::string& prefix, const std::string& zshDir) {
   std::vector<std::string> files;
-  for (const std::string program : kPrograms) {
-    files.push_back(prefix + "/bin/" + program);
-    files.push_back(prefix + "/share/man/man1/" + program + ".1");
-    files.push_back(prefix + "/share/bash-completion/completions/" + program);
-    files.push_back(prefix + "/share/" + zshDir + "/_" + program);
+  for (const char* program : kPrograms) {
+    files.push_back(fmt::format("{}/bin/{}", prefix, program));
+    files.push_back(fmt::format("{}/share/man/man1/{}.1", prefix, program));
+    files.push_back(fmt::format("{}/share/bash-completion/completions/{}", prefix, program));
+    files.push_back(fmt::format("{}/share/{}/_{}", prefix, zshDir, program));
   }
-  files.push_back(prefix + "/share/doc/dubbing-kit/examples/talk.vtt");
-  files.push_back(prefix + "/share/doc/dubbing-kit/examples/talk.txt");
+  for (const char* example : {"talk.vtt", "talk.txt"}) {
+    files.push_back(fmt::format("{}/share/doc/dubbing-kit/examples/{}", prefix, example));
+  }
   return files;
 }
 
