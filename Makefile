@@ -1,5 +1,5 @@
 # Front door: thin calls of the CMake presets and the scripts.
-.PHONY: all test demo bench fuzz lint format-check format windows-deps clean
+.PHONY: all test demo bench fuzz lint format-check format windows-deps clean install package
 
 all:
 	cmake --preset release >/dev/null
@@ -12,6 +12,17 @@ test:
 
 demo: all
 	scripts/demo
+
+# The programs, manual pages, completions and the example below PREFIX,
+# staged below DESTDIR when given.
+PREFIX ?= /usr/local
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+# A Debian package of the release build, in build/package.
+package:
+	cmake --preset package >/dev/null
+	cmake --build --preset package --target package
 
 bench: all
 	bench/run

@@ -35,10 +35,11 @@ function(kit_program name)
   target_link_libraries(${name} PRIVATE kit_options ${ARG_DEPS})
 endfunction()
 
-# kit_tests(<name> SOURCES ... [DEPS ...]): a GoogleTest binary, registered with CTest.
+# kit_tests(<name> SOURCES ... [DEPS ...] [LABELS ...] [SERIAL] [TIMEOUT seconds]): a
+# GoogleTest binary, registered with CTest; SERIAL tests run alone.
 # Tests find fixtures and the built programs through paths fixed at build time.
 function(kit_tests name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT KIT_TESTS)
     return()
   endif()
@@ -50,7 +51,14 @@ function(kit_tests name)
   if(ARG_LABELS)
     set(labels ${ARG_LABELS})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
+  set(properties LABELS "${labels}")
+  if(ARG_SERIAL)
+    list(APPEND properties RUN_SERIAL TRUE)
+  endif()
+  if(ARG_TIMEOUT)
+    list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
 # kit_fuzzer(<name> SOURCES ... [DEPS ...]): a libFuzzer target, built by the fuzz preset only.

@@ -5,10 +5,13 @@
 #include <ostream>
 
 #include "cmd/chopwave/output_dir.h"
+#include "internal/base/completion.h"
 #include "internal/base/duration.h"
 #include "internal/base/files.h"
 #include "internal/base/flags.h"
+#include "internal/base/progress_bar.h"
 #include "internal/base/text.h"
+#include "internal/base/version.h"
 #include "internal/chopwave/split.h"
 
 namespace chopwave {
@@ -37,16 +40,25 @@ std::string lengthProblem(base::Duration max, base::Duration tol) {
 }  // namespace
 
 int runCommandLine(const std::string& program, const std::vector<std::string>& args,
-                   std::ostream& out, std::ostream& err) {
+                   std::ostream& out, std::ostream& err, bool errIsTerminal) {
   std::string input, outDir;
   base::Duration max{}, tol{};
+  bool quiet = false, version = false;
   base::FlagSet flags{program, {}};
   base::addString(flags, "input", &input, "", "audio file to split");
   base::addDuration(flags, "max", &max, 5min, "maximum segment length");
   base::addDuration(flags, "tolerance", &tol, 1min, "tolerance for length");
   base::addString(flags, "out", &outDir, "", "directory for segments");
+  base::addBool(flags, "quiet", &quiet, false, "show no progress bar");
+  base::addBool(flags, "version", &version, false, "print the version and exit");
+  if (base::asksForCompletion(args))
+    return base::printCompletion(flags, "chopwave", args, out, err);
   if (const auto parsed = base::parseFlags(flags, args, err); parsed.exitStatus) {
     return *parsed.exitStatus;
+  }
+  if (version) {
+    out << base::versionText("chopwave") << '\n' << std::flush;
+    return out ? 0 : 1;
   }
   if (const auto problem = lengthProblem(max, tol); !problem.empty()) {
     err << problem << '\n';
@@ -62,7 +74,10 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
     err << "failed to create output dir: " << made.error().message << '\n';
     return 1;
   }
-  const auto segs = SplitFile(input, outDir, max, tol, err);
+  base::ProgressBar bar = base::startProgress(errIsTerminal && !quiet ? &err : nullptr, "input", 0,
+                                              base::ProgressCount::Bytes);
+  const auto segs = SplitFile(input, outDir, max, tol, err, &bar);
+  base::clearProgress(bar);
   if (!segs) {
     err << "split failed: " << segs.error().message << '\n';
     return 1;

@@ -3,9 +3,11 @@
 #include <ostream>
 
 #include "cmd/cuesmith/convert.h"
+#include "internal/base/completion.h"
 #include "internal/base/files.h"
 #include "internal/base/flags.h"
 #include "internal/base/text.h"
+#include "internal/base/version.h"
 
 namespace cuesmith {
 namespace {
@@ -31,6 +33,7 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
                    std::ostream& out, std::ostream& err) {
   std::string input, output;
   Speakers speakers;
+  bool version = false;
   base::FlagSet flags{program, {}};
   base::addString(flags, "input", &input, "", "Path to the input transcript file");
   base::addString(flags, "output", &output, "", "Path to the output VTT file");
@@ -40,8 +43,16 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
   base::addBool(flags, "speakers", &speakers.fromText, false,
                 "Take a passage's speaker from its first line, \"Name: text\"; a passage "
                 "without one keeps the speaker before it");
+  base::addBool(flags, "version", &version, false, "print the version and exit");
+  if (base::asksForCompletion(args)) {
+    return base::printCompletion(flags, "cuesmith", args, out, err);
+  }
   if (const auto parsed = base::parseFlags(flags, args, err); parsed.exitStatus) {
     return *parsed.exitStatus;
+  }
+  if (version) {
+    out << base::versionText("cuesmith") << '\n' << std::flush;
+    return out ? 0 : 1;
   }
   // A voice tag holds a name on the cue's line: it cannot be blank or break the line.
   speakers.defaultName = std::string(base::trimSpace(speakers.defaultName));

@@ -13,6 +13,7 @@
 #include "internal/base/long_flags.h"
 #include "internal/base/paths.h"
 #include "internal/base/text.h"
+#include "internal/base/version.h"
 
 namespace dubcast {
 namespace {
@@ -92,6 +93,7 @@ base::Command declareOptions(Config& c, std::string& speakerVoice, double& loudn
                      "Bring the output to this loudness in LUFS (e.g. -16 online, -23 broadcast), "
                      "its true peak at most -1 dBTP");
   base::markRequired(command, "output");
+  command.version = base::versionText("dubcast");
   return command;
 }
 
@@ -130,7 +132,8 @@ base::Result<void> validateFit(const Config& config) {
   return {};
 }
 
-int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   bool errIsTerminal) {
   Config config;
   std::string speakerVoice;
   double loudness = 0;
@@ -144,7 +147,7 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         TRY_VOID(checkBackgroundOptions(command, config));
         TRY_VOID(validateDelivery(config));
         config.SpeakerVoices = allValues(command, args, "speaker-voice");
-        return run(config, out);
+        return run(config, out, errIsTerminal && !config.Quiet ? &err : nullptr);
       },
       out, err);
 }

@@ -18,6 +18,8 @@ base::Result<void> validateInput(const Config& config);
 base::Result<void> validateFit(const Config& config);
 
 // Parses args (without the program name), runs, and returns the exit status.
-int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// When errIsTerminal, a progress bar over the clips is drawn on err.
+int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   bool errIsTerminal = false);
 
 }  // namespace dubcast

@@ -16,6 +16,8 @@
 #include "cmd/dubcast/timeline.h"
 #include "cmd/dubcast/voice_map.h"
 #include "cmd/dubcast/voices.h"
+#include "internal/base/files.h"
+#include "internal/base/progress_bar.h"
 
 namespace dubcast {
 namespace {
@@ -80,16 +82,29 @@ base::Result<void> checkBeforeSynthesis(const Config& config, base::Duration tot
 
 base::Result<RunSummary> processSegments(std::vector<AudioSegment>& segments, const Config& config,
                                          const std::string& apiKey, const Subtitles& subs,
-                                         std::ostream& out) {
+                                         std::ostream& out, std::ostream* progress) {
   const base::Duration totalDuration = timelineEnd(subs);
   Delivery delivery = TRY(prepareDelivery(config, kSampleRate));
   TRY_VOID(checkBeforeSynthesis(config, totalDuration));
   const bool stretching = config.Fit == "stretch";
   ClipOrigins origins;
   for (;;) {
+    base::ProgressBar bar =
+        base::startProgress(progress, "clips", static_cast<int64_t>(segments.size()));
+    bar.before = &out;
+    base::LinesBesideProgress besideBar(out, bar);
+    std::ostream clipLines(&besideBar);
+    std::ostream& lines = progress != nullptr ? clipLines : out;
     for (size_t i = 0; i < segments.size(); i++) {
-      noteClip(origins, i, segments[i].Path, TRY(processSegment(segments, i, config, apiKey, out)));
+      base::updateProgress(bar, static_cast<int64_t>(i));
+      auto made = processSegment(segments, i, config, apiKey, lines);
+      if (!made) {
+        base::clearProgress(bar);
+        return std::unexpected(made.error());
+      }
+      noteClip(origins, i, segments[i].Path, *made);
     }
+    base::clearProgress(bar);
     if (stretching && config.AutoSpeed) {
       if (TRY(regenerateFirstOverrun(segments, config, apiKey, out, origins))) continue;
     }

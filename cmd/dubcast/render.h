@@ -15,9 +15,9 @@
 namespace dubcast {
 
 // segments is changed in place when a clip is regenerated at a new speed;
-// progress goes to out.
+// progress goes to out, and a bar over the clips to progress when not null.
 base::Result<RunSummary> processSegments(std::vector<AudioSegment>& segments, const Config& config,
                                          const std::string& apiKey, const Subtitles& subs,
-                                         std::ostream& out);
+                                         std::ostream& out, std::ostream* progress = nullptr);
 
 }  // namespace dubcast

@@ -90,7 +90,7 @@ std::vector<std::string> dryRunDetails(const std::vector<AudioSegment>& plan, co
 
 }  // namespace
 
-base::Result<void> run(Config config, std::ostream& out) {
+base::Result<void> run(Config config, std::ostream& out, std::ostream* progressBar) {
   // A format that cannot become a clip, a voice map with a mistake, or an
   // output that cannot be written is refused before anything is made or sent.
   TRY_VOID(parseOutputFormat(config.OutputFormat));
@@ -123,7 +123,8 @@ base::Result<void> run(Config config, std::ostream& out) {
     if (!out) return base::fail("failed to write the dry-run listing to standard output");
     return {};
   }
-  const RunSummary summary = TRY(processSegments(plan, config, apiKey, subs, progress));
+  const RunSummary summary =
+      TRY(processSegments(plan, config, apiKey, subs, progress, progressBar));
   out << runSummaryLine(summary) << '\n' << std::flush;
   return {};
 }

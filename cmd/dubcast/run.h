@@ -9,6 +9,7 @@
 
 namespace dubcast {
 
-base::Result<void> run(Config config, std::ostream& out);
+// progress, when not null, is the terminal that shows a bar over the clips.
+base::Result<void> run(Config config, std::ostream& out, std::ostream* progress = nullptr);
 
 }  // namespace dubcast

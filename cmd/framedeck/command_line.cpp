@@ -5,7 +5,9 @@
 #include <ostream>
 
 #include "cmd/framedeck/run.h"
+#include "internal/base/completion.h"
 #include "internal/base/flags.h"
+#include "internal/base/version.h"
 
 namespace framedeck {
 namespace {
@@ -36,9 +38,10 @@ bool checkRanges(const base::FlagSet& flags, const DetectionOptions& options, st
 }  // namespace
 
 int runCommandLine(const std::string& program, const std::vector<std::string>& args,
-                   std::ostream& out, std::ostream& err) {
+                   std::ostream& out, std::ostream& err, bool errIsTerminal) {
   std::string input, outDir;
   DetectionOptions options;
+  bool quiet = false, version = false;
   base::FlagSet flags{program, {}};
   base::addString(flags, "input", &input, "", "video file");
   base::addString(flags, "out", &outDir, "slides", "directory for slide images");
@@ -47,15 +50,24 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
   base::addInt(flags, "video-changes", &options.videoChanges, 5, "changes to trigger video mode");
   base::addInt(flags, "video-window", &options.videoWindow, 15,
                "window in seconds for video detection");
+  base::addBool(flags, "quiet", &quiet, false, "show no progress bar");
+  base::addBool(flags, "version", &version, false, "print the version and exit");
+  if (base::asksForCompletion(args)) {
+    return base::printCompletion(flags, "framedeck", args, out, err);
+  }
   if (const auto parsed = base::parseFlags(flags, args, err); parsed.exitStatus) {
     return *parsed.exitStatus;
+  }
+  if (version) {
+    out << base::versionText("framedeck") << '\n' << std::flush;
+    return out ? 0 : 1;
   }
   if (!checkRanges(flags, options, err)) return 2;
   if (input.empty()) {
     base::printUsage(flags, err);
     return 1;
   }
-  return run(input, outDir, options, out, err);
+  return run(input, outDir, options, out, err, errIsTerminal && !quiet);
 }
 
 }  // namespace framedeck

@@ -11,6 +11,6 @@ namespace framedeck {
 // 0, 1 on a failure, 2 on an option error; program is the name the usage
 // text shows.
 int runCommandLine(const std::string& program, const std::vector<std::string>& args,
-                   std::ostream& out, std::ostream& err);
+                   std::ostream& out, std::ostream& err, bool errIsTerminal = false);
 
 }  // namespace framedeck

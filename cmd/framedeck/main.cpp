@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "cmd/framedeck/command_line.h"
+#include "internal/base/terminal.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   return framedeck::runCommandLine(argv[0], std::vector<std::string>(argv + 1, argv + argc),
-                                   std::cout, std::cerr);
+                                   std::cout, std::cerr, base::standardErrorIsTerminal());
 }

@@ -7,6 +7,7 @@
 #include "cmd/framedeck/slides.h"
 #include "internal/base/error.h"
 #include "internal/base/files.h"
+#include "internal/base/progress_bar.h"
 
 namespace framedeck {
 namespace {
@@ -24,7 +25,8 @@ bool printListing(const std::string& listing, std::ostream& out, std::ostream& e
 // Extracts the frames into frameDir, keeps one image per slide in outDir
 // and prints the listing. Returns the exit status.
 int makeSlides(const std::string& input, const std::string& frameDir, const std::string& outDir,
-               const DetectionOptions& options, std::ostream& out, std::ostream& err) {
+               const DetectionOptions& options, std::ostream& out, std::ostream& err,
+               bool progressBar) {
   if (const auto extracted = extractFrames(input, frameDir, options.fps); !extracted) {
     err << "ffmpeg failed: " << extracted.error().message << '\n';
     return 1;
@@ -39,9 +41,13 @@ int makeSlides(const std::string& input, const std::string& frameDir, const std:
     return 1;
   }
   std::string fileBytes;
+  base::ProgressBar bar = base::startProgress(progressBar ? &err : nullptr, "frames",
+                                              static_cast<int64_t>(files->size()));
   const auto segments = detectSegments(*files, options, [&](size_t index, Image& into) {
+    base::updateProgress(bar, static_cast<int64_t>(index));
     return loadImageInto((*files)[index], into, fileBytes);
   });
+  base::clearProgress(bar);
   if (!segments) {
     err << segments.error().message << '\n';
     return 1;
@@ -53,13 +59,13 @@ int makeSlides(const std::string& input, const std::string& frameDir, const std:
 }  // namespace
 
 int run(const std::string& input, const std::string& outDir, const DetectionOptions& options,
-        std::ostream& out, std::ostream& err) {
+        std::ostream& out, std::ostream& err, bool progressBar) {
   const auto frameDir = makeFrameFolder(outDir);
   if (!frameDir) {
     err << "ffmpeg failed: " << frameDir.error().message << '\n';
     return 1;
   }
-  const int status = makeSlides(input, *frameDir, outDir, options, out, err);
+  const int status = makeSlides(input, *frameDir, outDir, options, out, err, progressBar);
   // Removed when empty, after a success or a failure before any frame;
   // frames that a failure leaves stay there for a look.
   if (!base::removeEmptyFolder(*frameDir) && status != 0) {

@@ -10,9 +10,10 @@
 
 namespace framedeck {
 
-// Prints the listing on out and failures on err; returns the exit status
-// (0, or 1 after a failure).
+// Prints the listing on out and failures on err, and with progressBar a
+// bar over the frames compared on err; returns the exit status (0, or 1
+// after a failure).
 int run(const std::string& input, const std::string& outDir, const DetectionOptions& options,
-        std::ostream& out, std::ostream& err);
+        std::ostream& out, std::ostream& err, bool progressBar = false);
 
 }  // namespace framedeck

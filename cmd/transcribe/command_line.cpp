@@ -5,13 +5,16 @@
 
 #include "cmd/transcribe/api_key.h"
 #include "cmd/transcribe/run.h"
+#include "internal/base/completion.h"
 #include "internal/base/flags.h"
+#include "internal/base/version.h"
 
 namespace transcribe {
 
 int runCommandLine(const std::string& program, const std::vector<std::string>& args,
-                   std::ostream& /*out*/, std::ostream& err) {
+                   std::ostream& out, std::ostream& err, bool errIsTerminal) {
   Options o;
+  bool quiet = false, version = false;
   base::FlagSet flags{program, {}};
   base::addString(flags, "input", &o.inFile, "", "audio file");
   base::addString(flags, "output", &o.outFile, "out.srt",
@@ -20,13 +23,23 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
   base::addString(flags, "key-file", &o.keyFile, defaultKeyFile(), "API key file");
   base::addBool(flags, "progress", &o.progress, false, "show progress while transcribing");
   base::addString(flags, "language", &o.language, "", "language of the audio (e.g. 'en')");
+  base::addBool(flags, "quiet", &quiet, false, "show no progress bar");
+  base::addBool(flags, "version", &version, false, "print the version and exit");
+  if (base::asksForCompletion(args)) {
+    return base::printCompletion(flags, "transcribe", args, out, err);
+  }
   if (const auto parsed = base::parseFlags(flags, args, err); parsed.exitStatus) {
     return *parsed.exitStatus;
+  }
+  if (version) {
+    out << base::versionText("transcribe") << '\n' << std::flush;
+    return out ? 0 : 1;
   }
   if (o.inFile.empty()) {
     base::printUsage(flags, err);
     return 1;
   }
+  o.progressBar = errIsTerminal && !quiet;
   return run(std::move(o), err);
 }
 

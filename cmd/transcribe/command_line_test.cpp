@@ -21,8 +21,12 @@ const std::string kUsage =
     "    \tSRT output file (WebVTT when it ends in .vtt) (default \"out.srt\")\n"
     "  -progress\n"
     "    \tshow progress while transcribing\n"
+    "  -quiet\n"
+    "    \tshow no progress bar\n"
     "  -tmp string\n"
-    "    \tdirectory for temp files\n";
+    "    \tdirectory for temp files\n"
+    "  -version\n"
+    "    \tprint the version and exit\n";
 
 TEST(TranscribeCommandLine, OptionErrorsAndHelpPrintTheUsageOnStandardError) {
   // The key file's default comes from HOME.

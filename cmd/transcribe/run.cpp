@@ -15,6 +15,7 @@
 #include "cmd/transcribe/webvtt.h"
 #include "internal/base/file.h"
 #include "internal/base/files.h"
+#include "internal/base/progress_bar.h"
 #include "internal/chopwave/silent_part.h"
 #include "internal/chopwave/split.h"
 #include "internal/openai/client.h"
@@ -62,42 +63,51 @@ int transcribeAll(const Options& o, std::ostream& err) {
   const size_t count = parts->size();
   const base::Duration audio = count > 0 ? parts->back().End : base::Duration{};
   const Clock::time_point partsStart = Clock::now();
+  base::ProgressBar bar =
+      base::startProgress(o.progressBar ? &err : nullptr, "parts", static_cast<int64_t>(count));
+  // The bar stays on screen through each part's upload and leaves it for
+  // every line written.
+  const auto line = [&]() -> std::ostream& {
+    base::clearProgress(bar);
+    return err;
+  };
   for (size_t i = 0; i < count; i++) {
     const chopwave::Segment& part = (*parts)[i];
     const size_t n = i + 1;
     if (o.progress)
-      err << fmt::format("transcribing {}/{}: {}\n", n, count, lastElement(part.Path));
+      line() << fmt::format("transcribing {}/{}: {}\n", n, count, lastElement(part.Path));
     if (part.End - part.Start < kShortestPart) {
       if (o.progress) {
-        err << fmt::format("skipping short segment {} ({})\n", n,
-                           base::durationText(part.End - part.Start));
+        line() << fmt::format("skipping short segment {} ({})\n", n,
+                              base::durationText(part.End - part.Start));
       }
       offset = part.End;
       continue;
     }
+    base::updateProgress(bar, static_cast<int64_t>(i));
     // Services invent words for silence: a part without sound is not sent.
     const auto silent = chopwave::isSilentPart(part.Path);
     if (!silent) {
-      err << "read " << part.Path << ": " << silent.error().message << '\n';
+      line() << "read " << part.Path << ": " << silent.error().message << '\n';
       return 1;
     }
     if (*silent) {
       if (o.progress) {
-        err << fmt::format("skipping silent segment {} ({})\n", n,
-                           base::durationText(part.End - part.Start));
+        line() << fmt::format("skipping silent segment {} ({})\n", n,
+                              base::durationText(part.End - part.Start));
       }
       offset = part.End;
       continue;
     }
     const auto mp3 = convertToMP3(part.Path);
     if (!mp3) {
-      err << "convert " << part.Path << ": " << mp3.error().message << '\n';
+      line() << "convert " << part.Path << ": " << mp3.error().message << '\n';
       return 1;
     }
     auto file = base::openFile(*mp3, base::OpenMode::Read);
     if (!file) {
       // The system's error names the file as well, as an open error does.
-      err << "open " << *mp3 << ": " << file.error().message << '\n';
+      line() << "open " << *mp3 << ": " << file.error().message << '\n';
       return 1;
     }
     const auto result = openai::Transcribe(
@@ -107,19 +117,20 @@ int transcribeAll(const Options& o, std::ostream& err) {
     *file = base::File();
     (void)base::removeFile(*mp3);
     if (!result) {
-      err << "transcribe " << part.Path << ": " << result.error().message << '\n';
+      line() << "transcribe " << part.Path << ": " << result.error().message << '\n';
       return 1;
     }
     const std::string& text = result->Text;
     idx = appendRenumbered(final, offsetSRT(text, offset), idx);
     if (o.progress) {
       const Clock::time_point now = Clock::now();
-      err << fmt::format(
+      line() << fmt::format(
           "done {}/{}{}\n", n, count,
           timesText(now - runStart, estimateLeft(now - partsStart, part.End, audio - part.End)));
     }
     offset = part.End;
   }
+  base::clearProgress(bar);
   if (wantsWebVTT(o.outFile)) final = srtToWebVTT(final);
   if (const auto written = base::writeOutputFile(o.outFile, final); !written) {
     err << "write output: " << written.error().message << '\n';

@@ -10,6 +10,7 @@ namespace transcribe {
 struct Options {
   std::string inFile, outFile, tmpDir, keyFile, language;
   bool progress = false;
+  bool progressBar = false;  // err is a terminal that shows a bar over the parts
 };
 
 // Runs with the options as given (tmpDir empty: the default folder for the

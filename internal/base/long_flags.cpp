@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "internal/base/completion.h"
 #include "internal/base/flag_values.h"
 #include "internal/base/text.h"
 
@@ -15,16 +16,25 @@ void add(Command& command, std::string name, char shorthand, FlagKind kind, void
       LongFlag{std::move(name), shorthand, std::move(help), kind, target, std::move(defaultText)});
 }
 
-// Every command has the help switch; it is pointed at the command's own
-// field again before each use, as the command may have been moved.
-void ensureHelpFlag(Command& command) {
+// A switch of the command's own: pointed at the command's field again
+// before each use, as the command may have been moved.
+void ensureSwitch(Command& command, const std::string& name, char shorthand, bool* target,
+                  const std::string& help) {
   for (LongFlag& flag : command.flags) {
-    if (flag.name == "help") {
-      flag.target = &command.help;
+    if (flag.name == name) {
+      flag.target = target;
       return;
     }
   }
-  add(command, "help", 'h', FlagKind::Bool, &command.help, "", "help for " + command.name);
+  add(command, name, shorthand, FlagKind::Bool, target, "", help);
+}
+
+// Every command has the help switch, and one with a version --version.
+void ensureBuiltInFlags(Command& command) {
+  ensureSwitch(command, "help", 'h', &command.help, "help for " + command.name);
+  if (!command.version.empty()) {
+    ensureSwitch(command, "version", 0, &command.versionAsked, "version for " + command.name);
+  }
 }
 
 // The reasons after "invalid argument %q for %q flag: ".
@@ -214,7 +224,7 @@ void markRequired(Command& command, const std::string& name) {
 
 std::string usageText(const Command& command) {
   Command withHelp = command;
-  ensureHelpFlag(withHelp);
+  ensureBuiltInFlags(withHelp);
   const std::vector<const LongFlag*> sorted = sortedByName(withHelp);
 
   // Two columns: the option with its type word, then the help text, aligned
@@ -242,8 +252,9 @@ std::string usageText(const Command& command) {
 }
 
 Result<bool> parseCommandLine(Command& command, const std::vector<std::string>& args) {
-  ensureHelpFlag(command);
+  ensureBuiltInFlags(command);
   command.help = false;
+  command.versionAsked = false;
   for (size_t next = 0; next < args.size();) {
     const std::string& arg = args[next++];
     if (arg.size() < 2 || arg[0] != '-') continue;  // positional arguments are ignored
@@ -264,10 +275,21 @@ int executeCommand(Command& command, const std::vector<std::string>& args,
     out << error.message << '\n' << std::flush;
     return 1;
   };
+  if (asksForCompletion(args)) {
+    ensureBuiltInFlags(command);
+    const auto script = completionScript(args, command);
+    if (!script) return report(script.error());
+    out << *script << std::flush;
+    return 0;
+  }
   const auto parsed = parseCommandLine(command, args);
   if (!parsed) return report(parsed.error());
   if (*parsed) {
     out << command.description << "\n\n" << usageText(command) << std::flush;
+    return 0;
+  }
+  if (command.versionAsked) {
+    out << command.version << '\n' << std::flush;
     return 0;
   }
   std::string missing;

@@ -1,8 +1,9 @@
 // The long-and-one-letter option parser of the dubbing tool: "--name value",
 // "--name=value", "-x value", "-xvalue", "-x=value", combined one-letter
 // switches ("-an"), options and positional arguments mixed, "--" ending the
-// options, the last value winning. A generated "--help"/"-h", required
-// options, and one failure report: "Error: " and the message with the usage
+// options, the last value winning. A generated "--help"/"-h" (and
+// "--version" for a command that has a version), required options, the
+// request for a completion script, and one failure report: "Error: " and the message with the usage
 // on the error stream, the message again on the output stream, status 1.
 #pragma once
 
@@ -31,7 +32,9 @@ struct Command {
   std::string name;         // shown in the usage line and in the help flag's text
   std::string description;  // the first line of the help
   std::vector<LongFlag> flags;
-  bool help = false;  // the value of the help switch that every command has
+  bool help = false;          // the value of the help switch that every command has
+  std::string version;        // printed by --version; empty: the command has no such switch
+  bool versionAsked = false;  // the value of that switch
 };
 
 void addStringFlag(Command& command, std::string name, char shorthand, std::string* target,
@@ -53,7 +56,8 @@ std::string usageText(const Command& command);
 // true when help was asked for; the first malformed option is the error.
 Result<bool> parseCommandLine(Command& command, const std::vector<std::string>& args);
 
-// Parses, then answers --help (on out), then checks the required options,
+// Answers a request for a completion script (on out); else parses, then
+// answers --help and --version (on out), then checks the required options,
 // then calls run; returns the exit status, reporting any failure.
 int executeCommand(Command& command, const std::vector<std::string>& args,
                    const std::function<Result<void>()>& run, std::ostream& out, std::ostream& err);

@@ -42,10 +42,12 @@ void warnOfGap(std::ostream& warnings, const std::string& path, const Mp3Gap& ga
              base::durationText(std::chrono::round<milliseconds>(timeAt(gap.frames, rate))));
 }
 
-base::Result<size_t> readFrames(Input& input, std::span<uint8_t> buffer, std::ostream& warnings) {
+base::Result<size_t> readFrames(Input& input, std::span<uint8_t> buffer, std::ostream& warnings,
+                                base::ProgressBar* progress) {
   if (input.ffmpeg) return readFfmpegFrames(*input.ffmpeg, buffer);
   if (!input.mp3) return readWavFrames(*input.file, input.wav, buffer);
   const size_t got = readMp3Frames(*input.mp3, buffer);
+  if (progress != nullptr && !input.mp3->gaps.empty()) base::clearProgress(*progress);
   for (const Mp3Gap& gap : input.mp3->gaps) {
     warnOfGap(warnings, input.path, gap, input.mp3->format.Rate);
   }
@@ -199,7 +201,7 @@ LengthFault lengthFault(base::Duration maxLen, base::Duration tolerance) {
 
 base::Result<std::vector<Segment>> SplitFile(const std::string& input, const std::string& outDir,
                                              base::Duration maxLen, base::Duration tolerance,
-                                             std::ostream& warnings) {
+                                             std::ostream& warnings, base::ProgressBar* progress) {
   switch (lengthFault(maxLen, tolerance)) {
     case LengthFault::MaxLen:
       return base::fail(fmt::format("invalid maximum part length {}: must be greater than 0s",
@@ -224,14 +226,23 @@ base::Result<std::vector<Segment>> SplitFile(const std::string& input, const std
 
   // About 1 MiB of whole frames: large reads and writes, little memory.
   std::vector<uint8_t> buffer(std::max<size_t>(1, (size_t{1} << 20) / frameSize) * frameSize);
+  // ffmpeg's decoded stream has no length known ahead; the others are read as stored.
+  if (progress != nullptr && !in.ffmpeg)
+    progress->total = static_cast<int64_t>(TRY(in.file->size()));
+  int64_t decoded = 0;
   for (;;) {
-    const auto got = readFrames(in, buffer, warnings);
+    const auto got = readFrames(in, buffer, warnings, progress);
     if (!got) {
       discardPart(writer);
       return std::unexpected(got.error());
     }
     if (*got == 0) break;
     TRY_VOID(cutBlockOf(std::span(buffer).first(*got), frameSize, quiet, cutter, writer));
+    if (progress != nullptr) {
+      decoded += static_cast<int64_t>(*got);
+      base::updateProgress(*progress,
+                           in.ffmpeg ? decoded : static_cast<int64_t>(TRY(in.file->position())));
+    }
   }
   TRY_VOID(finishParts(writer));
   return std::move(writer.parts);

@@ -8,6 +8,7 @@
 
 #include "internal/base/duration.h"
 #include "internal/base/error.h"
+#include "internal/base/progress_bar.h"
 
 namespace chopwave {
 
@@ -33,9 +34,11 @@ LengthFault lengthFault(base::Duration maxLen, base::Duration tolerance);
 // an input that is itself a file of outDir under a part's name, fail before
 // any part is written. On other failures, the parts written before stay.
 // Damaged stretches inside an MP3 become silence of their length, each with
-// a line on warnings.
+// a line on warnings. A progress bar, when given, follows the bytes of the
+// input read; clearing it at the end is left to the caller.
 base::Result<std::vector<Segment>> SplitFile(const std::string& input, const std::string& outDir,
                                              base::Duration maxLen, base::Duration tolerance,
-                                             std::ostream& warnings = std::cerr);
+                                             std::ostream& warnings = std::cerr,
+                                             base::ProgressBar* progress = nullptr);
 
 }  // namespace chopwave

@@ -33,8 +33,12 @@ constexpr const char* kOptionList =
     "    \tmaximum segment length (default 5m0s)\n"
     "  -out string\n"
     "    \tdirectory for segments\n"
+    "  -quiet\n"
+    "    \tshow no progress bar\n"
     "  -tolerance duration\n"
-    "    \ttolerance for length (default 1m0s)\n";
+    "    \ttolerance for length (default 1m0s)\n"
+    "  -version\n"
+    "    \tprint the version and exit\n";
 
 std::string usage() {
   return "Usage of " + kit::testing::binPath("chopwave") + ":\n" + kOptionList;
@@ -510,6 +514,32 @@ TEST(Chopwave, ASecondRunOverwritesPartsOfTheSameNumbersOnly) {
   EXPECT_EQ(run.out, "p/part_001.wav\t0s - 1ms\np/part_002.wav\t1ms - 2ms\n");
   EXPECT_EQ(dir.read("p/part_002.wav"), monoWav(quiet(1)));
   EXPECT_EQ(dir.read("p/part_003.wav"), monoWav(loud(1)));
+}
+
+// The bar follows the input's bytes on a terminal, is gone from the screen
+// before the listing, and never reaches a pipe or a -quiet run.
+TEST(Chopwave, ShowsAProgressBarOnlyWhenStandardErrorIsATerminal) {
+  ScratchDir dir;
+  dir.write("talk.wav", monoWav(loud(720'000)));  // two reads of 1 MiB
+  const std::vector<std::string> args{"-input=talk.wav", "-out=p"};
+  const auto piped = runTool("chopwave", args, {.cwd = dir.path});
+  ASSERT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.err, "");
+
+  const auto shown = kit::testing::runWithErrorOnTerminal("chopwave", args, {.cwd = dir.path});
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(shown.out, piped.out);
+  EXPECT_TRUE(shown.err.starts_with("\rinput 1.0/1.4 MB [##############......] ")) << shown.err;
+  EXPECT_NE(shown.err.find("\rinput 1.4/1.4 MB [####################] "), std::string::npos)
+      << shown.err;
+  EXPECT_EQ(shown.err.find('\n'), std::string::npos);
+  EXPECT_EQ(kit::testing::lastScreenLine(shown.err), "");
+
+  const auto quietRun = kit::testing::runWithErrorOnTerminal(
+      "chopwave", {"-input=talk.wav", "-out=p", "-quiet"}, {.cwd = dir.path});
+  EXPECT_EQ(quietRun.status, 0);
+  EXPECT_EQ(quietRun.out, piped.out);
+  EXPECT_EQ(quietRun.err, "");
 }
 
 }  // namespace

@@ -21,7 +21,9 @@ constexpr const char* kOptionList =
     "(default \"Speaker\")\n"
     "  -speakers\n"
     "    \tTake a passage's speaker from its first line, \"Name: text\"; a passage without one "
-    "keeps the speaker before it\n";
+    "keeps the speaker before it\n"
+    "  -version\n"
+    "    \tprint the version and exit\n";
 
 TEST(Cuesmith, ConvertsATranscriptAndReportsSuccess) {
   ScratchDir dir;

@@ -47,6 +47,7 @@ std::string usage(const std::string& home, const std::string& tmp,
          "  -S, --speed float                Default speed for all segments (range: 0.7-1.2) (default 1)\n"
          "  -t, --temp-dir string            Temporary directory for audio segments (default \"" + tmp + "/dubcast-audio\")\n"
          "      --text string                Plain text file to speak instead of providing a VTT file\n"
+         "      --version                    version for dubcast\n"
          "      --video string               Video to dub: the output (.mp4 or .mkv) is this video with the dub as its first audio track\n"
          "  -d, --voice string               Voice name (Amber, Basil, Cobalt, Juniper) or ElevenLabs voice ID (env: DUBCAST_DEFAULT_VOICE) (default \"" + voice + "\")\n"
          "      --voice-map string           File of lines \"Speaker = Voice\" choosing the voice of each speaker named in the VTT file (a voice name, voice ID or espeak:<voice>)\n"

@@ -111,6 +111,40 @@ TEST(OfflineVoice, SpeaksEachCueAtItsPlaceWithoutKeyOrNetwork) {
   EXPECT_EQ(dir.read("again.wav"), dir.read("out.wav"));
 }
 
+// The bar over the clips shares the screen with the clips' lines: it
+// leaves before each line and comes back after it, and is gone at the end.
+TEST(OfflineVoice, ShowsAProgressBarOverTheClipsOnlyOnATerminal) {
+  ScratchDir dir;
+  dir.write("talk.vtt",
+            "WEBVTT\n\n00:00:00.500 --> 00:00:02.000\nOne.\n\n"
+            "00:00:03.000 --> 00:00:04.000\nTwo.\n\n"
+            "00:00:05.000 --> 00:00:06.000\nThree.\n");
+  const std::vector<std::string> args{"--vtt", "talk.vtt", "--voice", "espeak:en", "-o", "out.wav"};
+  auto withCache = [&](const std::string& folder, std::vector<std::string> extra = {}) {
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"-t", folder});
+    all.insert(all.end(), extra.begin(), extra.end());
+    return all;
+  };
+  const ToolRun shown =
+      kit::testing::runWithErrorOnTerminal("dubcast", withCache("shown"), offline(dir));
+  ASSERT_EQ(shown.status, 0) << shown.out << shown.err;
+  EXPECT_EQ(createdClips(shown.out).size(), 3u);
+  EXPECT_EQ(shown.out.find('\r'), std::string::npos);
+  EXPECT_TRUE(shown.err.starts_with("\rclips 0/3 [....................]")) << shown.err;
+  EXPECT_NE(shown.err.find("\rclips 2/3 [#############.......] "), std::string::npos) << shown.err;
+  EXPECT_EQ(shown.err.find('\n'), std::string::npos);
+  EXPECT_EQ(kit::testing::lastScreenLine(shown.err), "");
+
+  const ToolRun quiet = kit::testing::runWithErrorOnTerminal(
+      "dubcast", withCache("quiet", {"--quiet"}), offline(dir));
+  ASSERT_EQ(quiet.status, 0) << quiet.out << quiet.err;
+  EXPECT_EQ(quiet.err, "");
+  const ToolRun piped = runTool("dubcast", withCache("piped"), offline(dir));
+  ASSERT_EQ(piped.status, 0) << piped.out << piped.err;
+  EXPECT_EQ(piped.err, "");
+}
+
 TEST(OfflineVoice, DubsTheBundledExampleWithAutomaticPadding) {
   ScratchDir dir;
   const ToolRun run = runTool("dubcast",

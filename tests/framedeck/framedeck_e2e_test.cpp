@@ -34,8 +34,12 @@ const std::string kOptionList =
     "    \tvideo file\n"
     "  -out string\n"
     "    \tdirectory for slide images (default \"slides\")\n"
+    "  -quiet\n"
+    "    \tshow no progress bar\n"
     "  -threshold float\n"
     "    \tsimilarity threshold (default 0.99)\n"
+    "  -version\n"
+    "    \tprint the version and exit\n"
     "  -video-changes int\n"
     "    \tchanges to trigger video mode (default 5)\n"
     "  -video-window int\n"
@@ -179,6 +183,29 @@ TEST_F(RealFfmpeg, ListsSlidesAndVideoRangesAndKeepsOneImagePerSlide) {
     }
     if (c.slides.size() == 3) expectHue(dir.file("deck/slide_0003.png"), Hue::Blue);
   }
+}
+
+// The bar over the frames compared appears on a terminal only, after
+// ffmpeg's own lines, and is gone before the listing.
+TEST_F(RealFfmpeg, ShowsAProgressBarOverTheFramesOnlyOnATerminal) {
+  const std::vector<std::string> args{"-input", videoDir->file("talk.mp4"), "-out", "deck"};
+  const ToolRun piped = runTool("framedeck", args, {.cwd = dir.path});
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err.find("frames 0/14"), std::string::npos) << piped.err;
+
+  const ToolRun shown = kit::testing::runWithErrorOnTerminal("framedeck", args, {.cwd = dir.path});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out, piped.out);
+  EXPECT_NE(shown.err.find("\rframes 0/14 [....................]"), std::string::npos) << shown.err;
+  EXPECT_EQ(kit::testing::lastScreenLine(shown.err), "");
+
+  std::vector<std::string> quietArgs = args;
+  quietArgs.push_back("-quiet");
+  const ToolRun quiet =
+      kit::testing::runWithErrorOnTerminal("framedeck", quietArgs, {.cwd = dir.path});
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.out, piped.out);
+  EXPECT_EQ(quiet.err.find("frames 0/14"), std::string::npos) << quiet.err;
 }
 
 TEST_F(RealFfmpeg, FfmpegFailureIsReported) {

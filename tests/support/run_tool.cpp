@@ -8,6 +8,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+
+#include "tests/support/scratch.h"
 
 extern char** environ;
 
@@ -109,6 +112,60 @@ ToolRun runTool(const std::string& program, const std::vector<std::string>& args
   ::waitpid(pid, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
+}
+
+namespace {
+
+std::string shellQuoted(const std::string& word) {
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+ToolRun runWithErrorOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                               const ToolOptions& options) {
+  const std::string path = program.find('/') == std::string::npos ? binPath(program) : program;
+  std::string outFile = std::filesystem::temp_directory_path() / "kit-terminal-out-XXXXXX";
+  const int fd = ::mkstemp(outFile.data());
+  if (fd < 0) std::abort();
+  ::close(fd);
+  std::string command = "exec " + shellQuoted(path);
+  for (const std::string& arg : args) command += ' ' + shellQuoted(arg);
+  command += " >" + shellQuoted(outFile);
+  ToolOptions withShell = options;
+  withShell.env["SHELL"] = "/bin/sh";
+  ToolRun run = runTool("/usr/bin/script", {"-q", "-e", "-c", command, "/dev/null"}, withShell);
+  std::string terminal;
+  for (size_t i = 0; i < run.out.size(); i++) {
+    if (run.out[i] == '\r' && i + 1 < run.out.size() && run.out[i + 1] == '\n') continue;
+    terminal += run.out[i];
+  }
+  run.err = run.err.empty() ? terminal : terminal + run.err;
+  run.out = readAll(outFile);
+  ::unlink(outFile.c_str());
+  return run;
+}
+
+std::string lastScreenLine(const std::string& text) {
+  const std::string lastLine = text.substr(text.rfind('\n') + 1);
+  std::string line;
+  size_t column = 0;
+  for (const char c : lastLine) {
+    if (c == '\r') {
+      column = 0;
+      continue;
+    }
+    if (column < line.size()) {
+      line[column] = c;
+    } else {
+      line += c;
+    }
+    column++;
+  }
+  const size_t end = line.find_last_not_of(' ');
+  return end == std::string::npos ? "" : line.substr(0, end + 1);
 }
 
 }  // namespace kit::testing

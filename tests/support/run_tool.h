@@ -32,4 +32,14 @@ std::string sourcePath(const std::string& relative);
 ToolRun runTool(const std::string& program, const std::vector<std::string>& args,
                 const ToolOptions& options = {});
 
+// Runs program as runTool does, but with its standard error on a pseudo-
+// terminal (made by script(1)): err is what the terminal received, its line
+// ends back to "\n", and out what went to standard output, a file.
+ToolRun runWithErrorOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                               const ToolOptions& options = {});
+
+// What a terminal shows on its last line after text: each carriage return
+// starts the line again, later characters covering earlier ones.
+std::string lastScreenLine(const std::string& text);
+
 }  // namespace kit::testing

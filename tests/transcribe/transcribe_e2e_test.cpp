@@ -60,14 +60,17 @@ struct Session {
   Session() { dir.write("key", "sk-file-key\n"); }
 
   kit::testing::ToolRun run(std::vector<std::string> args,
-                            std::map<std::string, std::optional<std::string>> env = {}) {
+                            std::map<std::string, std::optional<std::string>> env = {},
+                            bool errOnTerminal = false) {
     env.emplace("OPENAI_BASE_URL", service.baseURL());
     env.emplace("OPENAI_API_KEY", std::nullopt);
     env.emplace("TMPDIR", systemTmp);
     // First, so that a test's own options win.
     args.insert(args.begin(), {"-key-file", dir.file("key")});
     if (namedTmp) args.insert(args.begin(), {"-tmp", tmp});
-    return runTool("transcribe", args, {.cwd = dir.path, .env = env});
+    const kit::testing::ToolOptions options{.cwd = dir.path, .env = env};
+    return errOnTerminal ? kit::testing::runWithErrorOnTerminal("transcribe", args, options)
+                         : runTool("transcribe", args, options);
   }
 };
 
@@ -112,6 +115,46 @@ std::string field(const Received& r, const std::string& name) {
     if (p.headers.find("name=\"" + name + "\"") != std::string::npos) return p.content;
   }
   return "<none>";
+}
+
+// What the screen keeps of each line written: a bar drawn over a line would
+// leave its characters there.
+std::string screenLines(const std::string& text) {
+  std::string lines;
+  for (size_t from = 0; from <= text.size();) {
+    const size_t end = std::min(text.find('\n', from), text.size());
+    lines += kit::testing::lastScreenLine(text.substr(from, end - from));
+    if (end < text.size()) lines += '\n';
+    from = end + 1;
+  }
+  return lines;
+}
+
+// On a terminal a bar over the parts stays up through each upload and is
+// off the screen for every -progress line; a pipe gets the lines alone.
+TEST(TranscribeTool, ShowsAProgressBarOverThePartsOnlyOnATerminal) {
+  if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
+  Session s;
+  s.service.answer = [](const Received&, size_t i) { return Reply{200, partSRT(i % 3 + 1)}; };
+  s.dir.write("talk.wav", toneWav(13 * kMinute));
+  const auto piped = s.run({"-input=talk.wav", "-output=piped.srt", "-progress"});
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err.find('\r'), std::string::npos);
+
+  const auto shown = s.run({"-input=talk.wav", "-output=shown.srt", "-progress"}, {}, true);
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(s.dir.read("shown.srt"), s.dir.read("piped.srt"));
+  EXPECT_NE(shown.err.find("part_001.wav\n\rparts 0/3 [....................]"), std::string::npos)
+      << shown.err;
+  EXPECT_NE(shown.err.find("part_003.wav\n\rparts 2/3 [#############.......] "), std::string::npos)
+      << shown.err;
+  // The progress lines' times differ from run to run; the lines do not.
+  EXPECT_EQ(withoutTimes(screenLines(shown.err)), withoutTimes(piped.err));
+
+  const auto quiet =
+      s.run({"-input=talk.wav", "-output=quiet.srt", "-progress", "-quiet"}, {}, true);
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(withoutTimes(quiet.err), withoutTimes(piped.err));
 }
 
 TEST(TranscribeTool, JoinsThePartsIntoOneShiftedAndRenumberedSRT) {

@@ -1,0 +1,17 @@
+// The kit's programs and the options their help lists.
+#pragma once
+
+#include <set>
+#include <string>
+
+namespace kit::testing {
+
+inline const char* const kPrograms[] = {"dubcast", "transcribe", "chopwave", "cuesmith",
+                                        "framedeck"};
+
+// The option names that program's help lists: on each line that starts
+// with spaces and a dash, the words that start with a dash ("-v," and
+// "--vtt").
+std::set<std::string> helpOptions(const std::string& program);
+
+}  // namespace kit::testing
