@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "internal/base/environment.h"
 #include "internal/base/redact.h"
 #include "internal/base/text.h"
 
@@ -188,7 +189,34 @@ bool hasHeader(const HttpRequest& request, std::string_view name) {
                              [&](const HttpHeader& h) { return equalFold(h.name, name); });
 }
 
+// What curl reports when the peer or the network failed the exchange, as
+// against a request it refused or a stop by one of our callbacks.
+bool isTransient(CURLcode rc) {
+  switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
+
+Duration noProgressLimit() {
+  const std::string test = environmentValue("KIT_TEST_NO_PROGRESS_SECONDS");
+  const long seconds = test.empty() ? 0 : std::strtol(test.c_str(), nullptr, 10);
+  return std::chrono::seconds(seconds > 0 ? seconds : 60);
+}
 
 std::string shownBody(const HttpResponse& response) {
   if (response.bodySize <= response.body.size()) return response.body;
@@ -235,11 +263,19 @@ Result<void> checkHttpRequest(const HttpRequest& request) {
 }
 
 Result<HttpResponse> sendHttpRequest(const HttpRequest& request) {
-  auto failure = [&](std::string reason) {
+  auto exchanged = exchangeHttpRequest(request);
+  if (!exchanged) return std::unexpected(std::move(exchanged.error().error));
+  return std::move(*exchanged);
+}
+
+std::expected<HttpResponse, HttpFailure> exchangeHttpRequest(const HttpRequest& request) {
+  auto failure = [&](std::string reason, bool transient = false) {
     std::string_view info = userInfo(request.url);
     if (!info.empty()) info.remove_suffix(1);
-    return fail(fmt::format("{} {}: {}", request.method, quote(urlForDisplay(request.url)),
-                            redactSecrets(std::move(reason), {info})));
+    return std::unexpected(HttpFailure{
+        Error{fmt::format("{} {}: {}", request.method, quote(urlForDisplay(request.url)),
+                          redactSecrets(std::move(reason), {info}))},
+        transient});
   };
   if (auto ok = checkHttpRequest(request); !ok) return failure(ok.error().message);
 
@@ -277,6 +313,13 @@ Result<HttpResponse> sendHttpRequest(const HttpRequest& request) {
     if (request.method != "POST")
       curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
+  // A peer that stops answering (or reading) fails the exchange, however
+  // long a moving transfer takes; so does one that never lets us connect.
+  const long noProgressSeconds = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::seconds>(noProgressLimit()).count());
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, noProgressSeconds);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, noProgressSeconds);
   if (request.timeLimit) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*request.timeLimit);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, std::max<long>(1, static_cast<long>(ms.count())));
@@ -284,11 +327,14 @@ Result<HttpResponse> sendHttpRequest(const HttpRequest& request) {
 
   const CURLcode rc = curl_easy_perform(h);
   if (rc == CURLE_OK) return std::move(ex.response);
+  const bool transient = !ex.callbackError && isTransient(rc);
   auto error = failure(ex.callbackError       ? ex.callbackError->message
                        : errorText[0] != '\0' ? std::string(errorText)
-                                              : std::string(curl_easy_strerror(rc)));
+                                              : std::string(curl_easy_strerror(rc)),
+                       transient);
   if (!request.keepPartialResponse || !ex.headersDone) return error;
-  ex.response.bodyError = error.error();
+  ex.response.bodyError = error.error().error;
+  ex.response.bodyCut = transient;
   return std::move(ex.response);
 }
 
