@@ -67,6 +67,11 @@ base::Command declareOptions(Config& c, std::string& speakerVoice) {
                       "stretch (speed it up, keeping its pitch, up to --max-stretch)");
   base::addFloatFlag(command, "max-stretch", 0, &c.MaxStretch, c.MaxStretch,
                      "Largest speed-up of a clip by --fit stretch");
+  base::addIntFlag(command, "jobs", 0, &c.Jobs, c.Jobs,
+                   "Number of clips synthesised, downloaded or uploaded at once");
+  base::addIntFlag(command, "retries", 0, &c.Retries, c.Retries,
+                   "Attempts per request to the speech service or S3 when it fails in passing (1 "
+                   "for no retry)");
   base::markRequired(command, "output");
   return command;
 }
@@ -91,6 +96,16 @@ base::Result<void> validateFit(const Config& config) {
   return {};
 }
 
+base::Result<void> validateServiceSettings(const Config& config) {
+  if (config.Jobs < 1) {
+    return base::fail("invalid --jobs " + std::to_string(config.Jobs) + ": use 1 or more");
+  }
+  if (config.Retries < 1) {
+    return base::fail("invalid --retries " + std::to_string(config.Retries) + ": use 1 or more");
+  }
+  return {};
+}
+
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Config config;
   std::string speakerVoice;
@@ -100,8 +115,9 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
       [&]() -> base::Result<void> {
         TRY_VOID(validateInput(config));
         TRY_VOID(validateFit(config));
+        TRY_VOID(validateServiceSettings(config));
         config.SpeakerVoices = allValues(command, args, "speaker-voice");
-        return run(config, out);
+        return run(config, out, err);
       },
       out, err);
 }

@@ -30,6 +30,8 @@ struct Config {
   std::vector<std::string> SpeakerVoices;  // "Speaker=Voice", each overriding the map file
   std::string Fit = "push";                // what becomes of a clip longer than its cue
   double MaxStretch = 1.25;                // the largest speed-up that stretching applies
+  int64_t Jobs = 4;                        // clips made (synthesised, downloaded, uploaded) at once
+  int64_t Retries = 5;                     // attempts per request to a service, the first included
 };
 
 }  // namespace dubcast

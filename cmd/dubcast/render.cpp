@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <ostream>
 #include <variant>
 
@@ -16,6 +19,7 @@
 #include "cmd/dubcast/voice_map.h"
 #include "cmd/dubcast/voices.h"
 #include "internal/base/files.h"
+#include "internal/base/ordered_jobs.h"
 
 namespace dubcast {
 namespace {
@@ -53,16 +57,70 @@ bool raiseSpeed(std::vector<AudioSegment>& segments, size_t k, const Config& con
 // stretched: the first clip longer than its cue whose speed can still go up
 // is made again. False when there is none; the rest is left to stretching.
 base::Result<bool> regenerateFirstOverrun(std::vector<AudioSegment>& segments, const Config& config,
-                                          const std::string& apiKey, std::ostream& out) {
+                                          const std::string& apiKey, std::ostream& out,
+                                          const ServiceCalls& calls) {
   auto overruns = clipsLongerThanCues(segments);
   if (!overruns) return base::wrap("failed to mix audio", overruns.error());
   for (const size_t k : *overruns) {
     if (raiseSpeed(segments, k, config, out)) {
-      TRY_VOID(processSegment(segments, k, config, apiKey, out));
+      TRY_VOID(processSegment(segments, k, config, apiKey, out, calls));
       return true;
     }
   }
   return false;
+}
+
+// Which segments share a clip (the same text, context, voice and speed):
+// for each, the segment before it with the same path, if any. The later one
+// waits for it and finds the clip in the cache, as in a run of one job.
+class SharedClips {
+ public:
+  explicit SharedClips(const std::vector<AudioSegment>& segments)
+      : before_(segments.size(), kNone), done_(segments.size(), false) {
+    std::map<std::string, size_t> last;
+    for (size_t i = 0; i < segments.size(); i++) {
+      const auto [at, added] = last.try_emplace(segments[i].Path, i);
+      if (!added) before_[i] = std::exchange(at->second, i);
+    }
+  }
+
+  void waitForEarlier(size_t i) {
+    if (before_[i] == kNone) return;
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return done_[before_[i]]; });
+  }
+
+  void markDone(size_t i) {
+    {
+      const std::lock_guard lock(mutex_);
+      done_[i] = true;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  std::vector<size_t> before_;
+  std::vector<bool> done_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+};
+
+// Every segment's clip, up to config.Jobs made at once; the lines and the
+// failure reported are those of making them one after another.
+base::Result<void> makeClips(const std::vector<AudioSegment>& segments, const Config& config,
+                             const std::string& apiKey, std::ostream& out,
+                             const ServiceCalls& calls) {
+  SharedClips shared(segments);
+  return base::runOrdered(
+      segments.size(), static_cast<int>(config.Jobs),
+      [&](size_t i, std::ostream& lines) {
+        shared.waitForEarlier(i);
+        auto made = processSegment(segments, i, config, apiKey, lines, calls);
+        shared.markDone(i);
+        return made;
+      },
+      out);
 }
 
 std::string outputPath(const std::string& name) {
@@ -89,17 +147,15 @@ base::Result<void> checkBeforeSynthesis(const Config& config, base::Duration tot
 
 base::Result<void> processSegments(std::vector<AudioSegment>& segments, const Config& config,
                                    const std::string& apiKey, const Subtitles& subs,
-                                   std::ostream& out) {
+                                   std::ostream& out, const ServiceCalls& calls) {
   const base::Duration totalDuration = timelineEnd(subs);
   const std::string path = outputPath(config.OutputFile);
   TRY_VOID(checkBeforeSynthesis(config, totalDuration, path));
   const bool stretching = config.Fit == "stretch";
   for (;;) {
-    for (size_t i = 0; i < segments.size(); i++) {
-      TRY_VOID(processSegment(segments, i, config, apiKey, out));
-    }
+    TRY_VOID(makeClips(segments, config, apiKey, out, calls));
     if (stretching && config.AutoSpeed) {
-      if (TRY(regenerateFirstOverrun(segments, config, apiKey, out))) continue;
+      if (TRY(regenerateFirstOverrun(segments, config, apiKey, out, calls))) continue;
     }
     FitSummary fit;
     std::vector<AudioSegment> stretched;
@@ -123,7 +179,7 @@ base::Result<void> processSegments(std::vector<AudioSegment>& segments, const Co
       if (!raiseSpeed(segments, overrun->segment, config, out)) {
         return base::fail("failed to mix audio: " + overrunText(*overrun));
       }
-      TRY_VOID(processSegment(segments, overrun->segment, config, apiKey, out));
+      TRY_VOID(processSegment(segments, overrun->segment, config, apiKey, out, calls));
       continue;
     }
     if (auto saved = writeMix(std::get<Mix>(*mixed), path); !saved) {

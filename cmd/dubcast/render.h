@@ -8,15 +8,17 @@
 
 #include "cmd/dubcast/config.h"
 #include "cmd/dubcast/segment.h"
+#include "cmd/dubcast/service_calls.h"
 #include "cmd/dubcast/subtitles.h"
 #include "internal/base/error.h"
 
 namespace dubcast {
 
 // segments is changed in place when a clip is regenerated at a new speed;
-// progress goes to out.
+// progress goes to out, in segment order however many clips are made at once
+// (config.Jobs).
 base::Result<void> processSegments(std::vector<AudioSegment>& segments, const Config& config,
                                    const std::string& apiKey, const Subtitles& subs,
-                                   std::ostream& out);
+                                   std::ostream& out, const ServiceCalls& calls = {});
 
 }  // namespace dubcast

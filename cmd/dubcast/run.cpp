@@ -80,7 +80,7 @@ std::vector<std::string> dryRunDetails(const std::vector<AudioSegment>& plan, co
 
 }  // namespace
 
-base::Result<void> run(Config config, std::ostream& out) {
+base::Result<void> run(Config config, std::ostream& out, std::ostream& err) {
   // A format that cannot become a clip, or a voice map with a mistake, is
   // refused before anything is made or sent.
   TRY_VOID(parseOutputFormat(config.OutputFormat));
@@ -103,7 +103,10 @@ base::Result<void> run(Config config, std::ostream& out) {
     if (!out) return base::fail("failed to write the dry-run listing to standard output");
     return {};
   }
-  return processSegments(plan, config, apiKey, subs, out);
+  base::InFlightLimit speech(static_cast<int>(config.Jobs));
+  const ServiceCalls calls{
+      {{.attempts = static_cast<int>(config.Retries)}, base::reportLinesTo(err)}, &speech};
+  return processSegments(plan, config, apiKey, subs, out, calls);
 }
 
 }  // namespace dubcast

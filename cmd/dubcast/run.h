@@ -9,6 +9,7 @@
 
 namespace dubcast {
 
-base::Result<void> run(Config config, std::ostream& out);
+// Progress goes to out; the notices of requests sent again go to err.
+base::Result<void> run(Config config, std::ostream& out, std::ostream& err);
 
 }  // namespace dubcast
