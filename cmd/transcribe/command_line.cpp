@@ -19,8 +19,18 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
   base::addString(flags, "key-file", &o.keyFile, defaultKeyFile(), "API key file");
   base::addBool(flags, "progress", &o.progress, false, "show progress while transcribing");
   base::addString(flags, "language", &o.language, "", "language of the audio (e.g. 'en')");
+  base::addInt(flags, "jobs", &o.jobs, o.jobs, "number of parts converted and uploaded at once");
+  base::addInt(flags, "retries", &o.retries, o.retries,
+               "attempts per upload when the service fails in passing (1 for no retry)");
   if (const auto parsed = base::parseFlags(flags, args, err); parsed.exitStatus) {
     return *parsed.exitStatus;
+  }
+  for (const auto& [name, value] : {std::pair{"jobs", o.jobs}, std::pair{"retries", o.retries}}) {
+    if (value < 1) {
+      err << "invalid value \"" << value << "\" for flag -" << name << ": use 1 or more\n";
+      base::printUsage(flags, err);
+      return 2;
+    }
   }
   if (o.inFile.empty()) {
     base::printUsage(flags, err);

@@ -13,6 +13,8 @@ const std::string kUsage =
     "Usage of transcribe:\n"
     "  -input string\n"
     "    \taudio file\n"
+    "  -jobs int\n"
+    "    \tnumber of parts converted and uploaded at once (default 3)\n"
     "  -key-file string\n"
     "    \tAPI key file (default \"/home/ann/.openai.key\")\n"
     "  -language string\n"
@@ -21,6 +23,8 @@ const std::string kUsage =
     "    \tSRT output file (default \"out.srt\")\n"
     "  -progress\n"
     "    \tshow progress while transcribing\n"
+    "  -retries int\n"
+    "    \tattempts per upload when the service fails in passing (1 for no retry) (default 5)\n"
     "  -tmp string\n"
     "    \tdirectory for temp files\n";
 

@@ -2,17 +2,25 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <ostream>
+#include <sstream>
+#include <vector>
 
 #include "cmd/transcribe/api_key.h"
+#include "cmd/transcribe/kept_transcript.h"
 #include "cmd/transcribe/mp3_convert.h"
 #include "cmd/transcribe/srt.h"
 #include "cmd/transcribe/temp_folder.h"
 #include "internal/base/file.h"
 #include "internal/base/files.h"
+#include "internal/base/in_flight_limit.h"
+#include "internal/base/ordered_jobs.h"
+#include "internal/base/retry.h"
 #include "internal/chopwave/split.h"
 #include "internal/openai/client.h"
 
@@ -27,6 +35,78 @@ constexpr base::Duration kShortestPart = 100ms;
 
 std::string lastElement(const std::string& path) {
   return std::filesystem::path(path).filename().string();
+}
+
+constexpr const char* kModel = "whisper-1";
+
+// What a run shares between the parts being worked on.
+struct Work {
+  const Options& o;
+  const std::vector<chopwave::Segment>& parts;
+  const std::vector<std::string>& kept;  // each part's kept transcript path
+  const openai::Client& client;
+  base::InFlightLimit& inFlight;
+  base::RetryReporter report;
+  // Each part's SRT text as the service gave it; none for a part skipped.
+  std::vector<std::optional<std::string>> texts;
+};
+
+// One part: its kept transcript, or converted, uploaded and kept. The
+// error is the whole message line of the failure.
+base::Result<void> transcribePart(Work& w, size_t i, std::ostream& lines) {
+  const chopwave::Segment& part = w.parts[i];
+  const size_t n = i + 1;
+  const size_t count = w.parts.size();
+  if (w.o.progress)
+    lines << fmt::format("transcribing {}/{}: {}\n", n, count, lastElement(part.Path));
+  if (part.End - part.Start < kShortestPart) {
+    if (w.o.progress) {
+      lines << fmt::format("skipping short segment {} ({})\n", n,
+                           base::durationText(part.End - part.Start));
+    }
+    return {};
+  }
+  if (auto text = readKeptTranscript(w.kept[i])) {
+    w.texts[i] = std::move(*text);
+    if (w.o.progress) lines << fmt::format("kept {}/{}: {}\n", n, count, lastElement(w.kept[i]));
+    return {};
+  }
+  const auto mp3 = convertToMP3(part.Path);
+  if (!mp3) return base::fail("convert " + part.Path + ": " + mp3.error().message);
+  auto file = base::openFile(*mp3, base::OpenMode::Read);
+  // The system's error names the file as well, as an open error does.
+  if (!file) return base::fail("open " + *mp3 + ": " + file.error().message);
+  auto result = openai::Transcribe(
+      w.client,
+      {.File = &*file, .Model = {kModel}, .ResponseFormat = "srt", .Language = w.o.language},
+      {{{.attempts = static_cast<int>(w.o.retries)}, w.report}, &w.inFlight, part.Path});
+  // Each MP3 lives only for its upload, whatever came of it.
+  *file = base::File();
+  (void)base::removeFile(*mp3);
+  if (!result) return base::fail("transcribe " + part.Path + ": " + result.error().message);
+  keepTranscript(w.kept[i], result->Text);
+  w.texts[i] = std::move(result->Text);
+  if (w.o.progress) lines << fmt::format("done {}/{}\n", n, count);
+  return {};
+}
+
+// The kept transcript path of every part (empty for a part too short to
+// send), worked out on up to jobs threads.
+base::Result<std::vector<std::string>> keptPaths(const Options& o,
+                                                 const std::vector<chopwave::Segment>& parts) {
+  std::vector<std::string> kept(parts.size());
+  std::ostringstream unused;
+  TRY_VOID(base::runOrdered(
+      parts.size(), static_cast<int>(o.jobs),
+      [&](size_t i, std::ostream&) -> base::Result<void> {
+        if (parts[i].End - parts[i].Start < kShortestPart) return {};
+        auto path = keptTranscriptPath(parts[i].Path, kModel, o.language);
+        if (!path) return base::fail("transcribe " + parts[i].Path + ": " + path.error().message);
+        kept[i] = std::move(*path);
+        return {};
+      },
+      unused));
+  return kept;
 }
 
 int transcribeAll(const Options& o, std::ostream& err) {
@@ -49,49 +129,42 @@ int transcribeAll(const Options& o, std::ostream& err) {
       return 1;
     }
   }
+  const auto kept = keptPaths(o, *parts);
+  if (!kept) {
+    err << kept.error().message << '\n';
+    return 1;
+  }
+  const auto resumed = std::ranges::count_if(*kept, [](const std::string& path) {
+    return !path.empty() && base::pathKind(path) == base::PathKind::Regular;
+  });
+  if (resumed > 0) {
+    const auto sent = std::ranges::count_if(*kept, [](const std::string& p) { return !p.empty(); });
+    err << fmt::format("resuming: {} of {} parts already transcribed in {}; uploading {}\n",
+                       resumed, sent, o.tmpDir, sent - resumed);
+  }
   const openai::Client client = openai::NewClient(*apiKey);
+  base::InFlightLimit inFlight(static_cast<int>(o.jobs));
+  Work work{o,
+            *parts,
+            *kept,
+            client,
+            inFlight,
+            base::reportLinesTo(err),
+            std::vector<std::optional<std::string>>(parts->size())};
+  const auto done = base::runOrdered(
+      parts->size(), static_cast<int>(o.jobs),
+      [&](size_t i, std::ostream& lines) { return transcribePart(work, i, lines); }, err);
+  if (!done) {
+    err << done.error().message << '\n';
+    return 1;
+  }
+  // Parts are contiguous: each is shifted by where it starts.
   std::string final;
   int64_t idx = 1;
-  base::Duration offset{};
-  const size_t count = parts->size();
-  for (size_t i = 0; i < count; i++) {
-    const chopwave::Segment& part = (*parts)[i];
-    const size_t n = i + 1;
-    if (o.progress)
-      err << fmt::format("transcribing {}/{}: {}\n", n, count, lastElement(part.Path));
-    if (part.End - part.Start < kShortestPart) {
-      if (o.progress) {
-        err << fmt::format("skipping short segment {} ({})\n", n,
-                           base::durationText(part.End - part.Start));
-      }
-      offset = part.End;
-      continue;
+  for (size_t i = 0; i < parts->size(); i++) {
+    if (const auto& text = work.texts[i]) {
+      idx = appendRenumbered(final, offsetSRT(*text, (*parts)[i].Start), idx);
     }
-    const auto mp3 = convertToMP3(part.Path);
-    if (!mp3) {
-      err << "convert " << part.Path << ": " << mp3.error().message << '\n';
-      return 1;
-    }
-    auto file = base::openFile(*mp3, base::OpenMode::Read);
-    if (!file) {
-      // The system's error names the file as well, as an open error does.
-      err << "open " << *mp3 << ": " << file.error().message << '\n';
-      return 1;
-    }
-    const auto result = openai::Transcribe(
-        client,
-        {.File = &*file, .Model = {"whisper-1"}, .ResponseFormat = "srt", .Language = o.language});
-    // Each MP3 lives only for its upload, whatever came of it.
-    *file = base::File();
-    (void)base::removeFile(*mp3);
-    if (!result) {
-      err << "transcribe " << part.Path << ": " << result.error().message << '\n';
-      return 1;
-    }
-    const std::string& text = result->Text;
-    idx = appendRenumbered(final, offsetSRT(text, offset), idx);
-    if (o.progress) err << fmt::format("done {}/{}\n", n, count);
-    offset = part.End;
   }
   if (const auto written = base::writeOutputFile(o.outFile, final); !written) {
     err << "write output: " << written.error().message << '\n';

@@ -112,7 +112,9 @@ TEST(TranscribeTool, JoinsThePartsIntoOneShiftedAndRenumberedSRT) {
   Session s;
   s.service.answer = [](const Received&, size_t i) { return Reply{200, partSRT(i + 1)}; };
   s.dir.write("talk.wav", toneWav(13 * kMinute));
-  const auto run = s.run({"-input=talk.wav", "-output=talk.srt", "-progress", "-language=en"});
+  // One part at a time, so that the fake answers the parts in order.
+  const auto run =
+      s.run({"-input=talk.wav", "-output=talk.srt", "-progress", "-language=en", "-jobs=1"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
@@ -158,7 +160,7 @@ TEST(TranscribeTool, AFailingPartEndsTheRunWithoutOutput) {
     return i == 1 ? Reply{500, "boom for sk-file-key"} : Reply{200, partSRT(i + 1)};
   };
   s.dir.write("talk.wav", toneWav(13 * kMinute));
-  const auto run = s.run({"-input=talk.wav"});
+  const auto run = s.run({"-input=talk.wav", "-jobs=1", "-retries=1"});
   EXPECT_EQ(run.status, 1);
   // The key the service echoed is not shown.
   EXPECT_EQ(run.err, "transcribe " + s.tmp +
@@ -215,7 +217,7 @@ TEST(TranscribeTool, KeepsDigitsSaidInACueAndOneBlankLineBetweenParts) {
     return Reply{200, fmt::format("1\n00:00:01,000 --> 00:00:02,000\n{}\n", 41 + i)};
   };
   s.dir.write("talk.wav", toneWav(7 * kMinute));  // parts of 6 and 1 minutes
-  const auto run = s.run({"-input=talk.wav"});
+  const auto run = s.run({"-input=talk.wav", "-jobs=1"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(s.dir.read("out.srt"),
             "1\n00:00:01,000 --> 00:00:02,000\n41\n\n"
