@@ -57,6 +57,12 @@ struct Exchange {
   std::uint64_t bodySent = 0;
   std::optional<Error> callbackError;  // why a callback stopped the transfer
   bool headersDone = false;            // the final response's header block has ended
+  // When a byte last went either way, and the counts then.
+  std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
+  curl_off_t lastReceived = 0;
+  curl_off_t lastSent = 0;
+  Duration noProgress{};  // the most time allowed without a byte either way
+  bool stalled = false;   // stopped for going that long
 };
 
 bool isSuccess(int status) { return status >= 200 && status < 300; }
@@ -178,6 +184,22 @@ size_t writeBody(char* data, size_t size, size_t count, void* userdata) {
   return n;
 }
 
+// Stops an exchange that has sent and received nothing for its limit: curl
+// calls this about once a second even when nothing moves.
+int checkProgress(void* userdata, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+  auto& ex = *static_cast<Exchange*>(userdata);
+  const auto now = std::chrono::steady_clock::now();
+  if (received != ex.lastReceived || sent != ex.lastSent) {
+    ex.lastReceived = received;
+    ex.lastSent = sent;
+    ex.lastProgress = now;
+    return 0;
+  }
+  if (now - ex.lastProgress < ex.noProgress) return 0;
+  ex.stalled = true;
+  return 1;
+}
+
 // A header line for curl: "Name;" sends an empty value ("Name:" would
 // remove the header instead).
 std::string headerLine(const HttpHeader& h) {
@@ -294,6 +316,7 @@ std::expected<HttpResponse, HttpFailure> exchangeHttpRequest(const HttpRequest& 
   const std::unique_ptr<curl_slist, CurlListDeleter> headerList(rawList);
 
   Exchange ex{request, {}, 0, std::nullopt, false};
+  ex.noProgress = noProgressLimit();
   char errorText[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -315,11 +338,11 @@ std::expected<HttpResponse, HttpFailure> exchangeHttpRequest(const HttpRequest& 
   }
   // A peer that stops answering (or reading) fails the exchange, however
   // long a moving transfer takes; so does one that never lets us connect.
-  const long noProgressSeconds = static_cast<long>(
-      std::chrono::duration_cast<std::chrono::seconds>(noProgressLimit()).count());
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, noProgressSeconds);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, noProgressSeconds);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &ex);
+  const auto connectLimit = std::chrono::duration_cast<std::chrono::milliseconds>(ex.noProgress);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectLimit.count()));
   if (request.timeLimit) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*request.timeLimit);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, std::max<long>(1, static_cast<long>(ms.count())));
@@ -327,7 +350,10 @@ std::expected<HttpResponse, HttpFailure> exchangeHttpRequest(const HttpRequest& 
 
   const CURLcode rc = curl_easy_perform(h);
   if (rc == CURLE_OK) return std::move(ex.response);
-  const bool transient = !ex.callbackError && isTransient(rc);
+  const bool transient = ex.stalled || (!ex.callbackError && isTransient(rc));
+  if (ex.stalled) {
+    ex.callbackError = Error{"nothing sent or received for " + durationText(ex.noProgress)};
+  }
   auto error = failure(ex.callbackError       ? ex.callbackError->message
                        : errorText[0] != '\0' ? std::string(errorText)
                                               : std::string(curl_easy_strerror(rc)),
