@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "internal/base/files.h"
@@ -377,6 +378,116 @@ TEST(TranscribeTool, WithoutAnInputPrintsTheUsage) {
   EXPECT_NE(run.err.find("  -progress\n    \tshow progress while transcribing\n"),
             std::string::npos);
   EXPECT_NE(run.err.find("(default \"out.srt\")"), std::string::npos);
+}
+
+// Sound without pauses whose loudness changes every 6 minutes, so that no
+// two parts hold the same audio.
+std::string partsWav(int64_t minutes) {
+  std::string data;
+  for (int64_t i = 0; i < minutes * kMinute; i++) {
+    const int level = 3000 + 500 * static_cast<int>(i / (6 * kMinute));
+    data += chopwave::testing::sample(16, i % 16 < 8 ? level : -level);
+  }
+  return chopwave::testing::wavFile(1, 8000, 16, data);
+}
+
+// An answer that depends only on the uploaded audio, whatever the order of
+// the uploads: one cue naming a checksum of the file part.
+Reply srtOfAudio(const Received& r) {
+  const std::string audio = field(r, "file");
+  return Reply{200, fmt::format("1\n00:00:01,000 --> 00:00:02,000\naudio {:016x}\n\n",
+                                std::hash<std::string>()(audio))};
+}
+
+TEST(TranscribeTool, PassingFaultsLeaveTheTranscriptOfACleanRun) {
+  if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
+  Session s;
+  s.service.answer = [](const Received& r, size_t) { return srtOfAudio(r); };
+  s.dir.write("talk.wav", partsWav(25));  // 5 parts
+  ASSERT_EQ(s.run({"-input=talk.wav", "-output=clean.srt"}).status, 0);
+  ASSERT_EQ(s.service.received().size(), 5u);
+
+  s.service.faults =
+      openai::testing::FaultMix{.seed = 3, .rate = 0.6, .stall = std::chrono::milliseconds(3000)};
+  for (const int run : {1, 2, 3}) {
+    SCOPED_TRACE(run);
+    // A folder of its own, so that no kept transcript is taken.
+    s.tmp = s.dir.file(fmt::format("tmp{}", run));
+    const std::string out = fmt::format("faulty{}.srt", run);
+    const auto faulty =
+        s.run({"-input=talk.wav", "-output=" + out}, {{"KIT_TEST_NO_PROGRESS_SECONDS", "1"}});
+    ASSERT_EQ(faulty.status, 0) << faulty.err;
+    EXPECT_EQ(s.dir.read(out), s.dir.read("clean.srt"));
+    EXPECT_TRUE(faulty.err.contains("; trying again in ")) << faulty.err;
+    s.service.faults->seed += 100;
+  }
+  const auto sent = s.service.faultsSent();
+  for (const char* kind : {"429 Retry-After", "429", "503", "reset", "cut", "stall"}) {
+    EXPECT_GT(sent.count(kind), 0u) << kind;
+  }
+}
+
+TEST(TranscribeTool, AStalledServiceFailsThePartAfterTheAttempts) {
+  if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
+  Session s;
+  s.service.answer = [](const Received&, size_t) {
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    return Reply{200, partSRT(1)};
+  };
+  s.dir.write("talk.wav", toneWav(2 * kSecond));
+  const auto run =
+      s.run({"-input=talk.wav", "-retries=2"}, {{"KIT_TEST_NO_PROGRESS_SECONDS", "1"}});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(s.service.received().size(), 2u);
+  EXPECT_TRUE(run.err.contains(" (attempt 2 of 2)\n")) << run.err;
+  EXPECT_TRUE(run.err.ends_with("\": nothing sent or received for 1s\n")) << run.err;
+  EXPECT_TRUE(run.err.contains("\ntranscribe " + s.tmp + "/part_001.wav: POST ")) << run.err;
+  EXPECT_FALSE(base::pathExists(s.dir.file("out.srt")));
+}
+
+TEST(TranscribeTool, ARunAfterAFailureUploadsOnlyThePartsWithoutATranscript) {
+  if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
+  Session s;
+  s.dir.write("talk.wav", partsWav(25));  // 5 parts
+  // A clean run elsewhere, for the transcript to expect.
+  s.service.answer = [](const Received& r, size_t) { return srtOfAudio(r); };
+  const std::string tmp = s.tmp;
+  s.tmp = s.dir.file("clean-tmp");
+  ASSERT_EQ(s.run({"-input=talk.wav", "-output=clean.srt"}).status, 0);
+  s.tmp = tmp;
+
+  // Part 3 of 5 is refused: parts 1 and 2 keep their transcripts.
+  s.service.answer = [](const Received& r, size_t i) {
+    return i == 7 ? Reply{400, "no"} : srtOfAudio(r);
+  };
+  const auto failed = s.run({"-input=talk.wav", "-jobs=1"});
+  ASSERT_EQ(failed.status, 1);
+  ASSERT_EQ(s.service.received().size(), 8u);
+
+  s.service.answer = [](const Received& r, size_t) { return srtOfAudio(r); };
+  const auto resumed = s.run({"-input=talk.wav", "-progress"});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(s.service.received().size(), 11u);  // parts 3, 4 and 5
+  EXPECT_EQ(s.dir.read("out.srt"), s.dir.read("clean.srt"));
+  EXPECT_TRUE(resumed.err.starts_with("resuming: 2 of 5 parts already transcribed in " + s.tmp +
+                                      "; uploading 3\ntranscribing 1/5: part_001.wav\nkept 1/5: "
+                                      "part_001."))
+      << resumed.err;
+  // The lines of one part at a time, though three are sent at once.
+  std::string lines;
+  for (int n = 1; n <= 5; n++) {
+    lines += fmt::format("transcribing {}/5: part_{:03}.wav\n", n, n);
+    lines += n <= 2 ? fmt::format("kept {}/5: part_{:03}.\n", n, n) : fmt::format("done {}/5\n", n);
+  }
+  std::string shown = resumed.err.substr(resumed.err.find('\n') + 1);
+  for (size_t at; (at = shown.find(".srt")) != std::string::npos;) {
+    shown.erase(shown.rfind('.', at - 1) + 1, at + 4 - shown.rfind('.', at - 1) - 1);
+  }
+  EXPECT_EQ(shown, lines);
+
+  // Another language is another transcript: every part is sent again.
+  ASSERT_EQ(s.run({"-input=talk.wav", "-language=fr"}).status, 0);
+  EXPECT_EQ(s.service.received().size(), 16u);
 }
 
 }  // namespace
