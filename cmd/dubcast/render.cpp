@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "cmd/dubcast/clip_cache.h"
+#include "cmd/dubcast/espeak_voice.h"
 #include "cmd/dubcast/fit.h"
 #include "cmd/dubcast/mixer.h"
 #include "cmd/dubcast/planning.h"
@@ -106,6 +107,17 @@ class SharedClips {
   std::condition_variable changed_;
 };
 
+// How many clips are made at once. The offline voice speaks each clip in a
+// fresh copy of this process (its engine keeps global state), and a copy
+// made while other threads run can inherit a lock one of them held and
+// never finish: a plan with an offline voice is made one clip at a time.
+int jobsFor(const std::vector<AudioSegment>& segments, const Config& config) {
+  const bool offline = std::ranges::any_of(segments, [&](const AudioSegment& segment) {
+    return isEspeakVoice(voiceOf(segment, config));
+  });
+  return offline ? 1 : static_cast<int>(config.Jobs);
+}
+
 // Every segment's clip, up to config.Jobs made at once; the lines and the
 // failure reported are those of making them one after another.
 base::Result<void> makeClips(const std::vector<AudioSegment>& segments, const Config& config,
@@ -113,7 +125,7 @@ base::Result<void> makeClips(const std::vector<AudioSegment>& segments, const Co
                              const ServiceCalls& calls) {
   SharedClips shared(segments);
   return base::runOrdered(
-      segments.size(), static_cast<int>(config.Jobs),
+      segments.size(), jobsFor(segments, config),
       [&](size_t i, std::ostream& lines) {
         shared.waitForEarlier(i);
         auto made = processSegment(segments, i, config, apiKey, lines, calls);
