@@ -163,7 +163,8 @@ struct FakeService {
 
   static void writeAll(int fd, const std::string& data) {
     for (size_t at = 0; at < data.size();) {
-      const ssize_t n = ::write(fd, data.data() + at, data.size() - at);
+      // A client that gave up has closed its end: no SIGPIPE for that.
+      const ssize_t n = ::send(fd, data.data() + at, data.size() - at, MSG_NOSIGNAL);
       if (n <= 0) return;
       at += static_cast<size_t>(n);
     }
