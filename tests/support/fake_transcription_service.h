@@ -233,7 +233,14 @@ struct FakeService {
       peak = std::max(peak, ++inFlight);
     }
     std::this_thread::sleep_for(latency);
-    const std::string fault = pickFault(got.body);
+    // The body less its random boundary: the same upload, the same fault.
+    std::string upload = got.body;
+    const std::string type = got.header("Content-Type");
+    const std::string boundary = type.substr(std::min(type.find('=') + 1, type.size()));
+    for (size_t at; !boundary.empty() && (at = upload.find(boundary)) != std::string::npos;) {
+      upload.erase(at, boundary.size());
+    }
+    const std::string fault = pickFault(upload);
     if (fault.empty()) {
       writeAll(fd, response(answer(got, index)));
     } else if (fault.starts_with("429") || fault == "500" || fault == "503") {

@@ -422,7 +422,7 @@ TEST(TranscribeTool, PassingFaultsLeaveTheTranscriptOfACleanRun) {
     s.service.faults->seed += 100;
   }
   const auto sent = s.service.faultsSent();
-  for (const char* kind : {"429 Retry-After", "429", "503", "reset", "cut", "stall"}) {
+  for (const char* kind : {"429 Retry-After", "429", "500", "503", "reset", "cut", "stall"}) {
     EXPECT_GT(sent.count(kind), 0u) << kind;
   }
 }
