@@ -1,16 +1,20 @@
 // The transcription service's stand-in for the benchmark: answers every
-// upload with one SRT cue, prints its base URL, and runs until its standard
-// input ends.
+// upload with one SRT cue, after the given latency in milliseconds (default
+// none), answering 429 past the given number of requests in flight (default
+// no limit). Prints its base URL and runs until its standard input ends.
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "tests/support/fake_transcription_service.h"
 
-int main() {
+int main(int argc, char** argv) {
   openai::testing::FakeService service;
   service.answer = [](const openai::testing::Received&, size_t) {
     return openai::testing::Reply{200, "1\n00:00:01,000 --> 00:00:02,000\nHello\n\n"};
   };
+  if (argc > 1) service.latency = std::chrono::milliseconds(std::atoi(argv[1]));
+  if (argc > 2) service.mostInFlight = std::atoi(argv[2]);
   std::cout << service.baseURL() << std::endl;
   for (std::string line; std::getline(std::cin, line);) {
   }

@@ -53,7 +53,7 @@ base::Result<void> speakOffline(const std::string& voice, const AudioSegment& se
 
 base::Result<ClipSource> processSegment(const std::vector<AudioSegment>& segments, size_t i,
                                         const Config& config, const std::string& apiKey,
-                                        std::ostream& out) {
+                                        std::ostream& out, const ServiceCalls& calls) {
   const AudioSegment& segment = segments[i];
   const size_t n = segments.size();
   const size_t k = i + 1;
@@ -64,13 +64,13 @@ base::Result<ClipSource> processSegment(const std::vector<AudioSegment>& segment
 
   const std::string key = baseName(segment.Path);
   if (!found && !config.S3Bucket.empty()) {
-    auto exists = checkS3ForFile(config.S3Bucket, key);
+    auto exists = checkS3ForFile(config.S3Bucket, key, calls.retrying);
     if (!exists) fmt::print(out, "Warning: Error checking S3: {}\n", exists.error().message);
     if (exists && *exists) {
       fmt::print(out, "Segment {}/{} found in S3 bucket, downloading...\n", k, n);
       out.flush();
       // A download that fails or brings no usable clip is made here instead.
-      auto downloaded = downloadFromS3(config.S3Bucket, key, segment.Path);
+      auto downloaded = downloadFromS3(config.S3Bucket, key, segment.Path, calls.retrying);
       if (!downloaded) {
         fmt::print(out, "Warning: Failed to download segment from S3: {}\n",
                    downloaded.error().message);
@@ -92,36 +92,38 @@ base::Result<ClipSource> processSegment(const std::vector<AudioSegment>& segment
       config.OutputFormat, voiceLabel(segment, config), segment.Text);
   out.flush();
   const std::string& voice = voiceOf(segment, config);
-  TRY_VOID(isEspeakVoice(voice) ? speakOffline(voice, segment, k)
-                                : synthesiseClip(apiKey, getVoiceID(voice),
-                                                 ttsRequest(segments, i, config), segment.Path, k));
+  TRY_VOID(isEspeakVoice(voice)
+               ? speakOffline(voice, segment, k)
+               : synthesiseClip(apiKey, getVoiceID(voice), ttsRequest(segments, i, config),
+                                segment.Path, k, calls));
   fmt::print(out, "Created segment {}: {}\n", k, segment.Path);
 
   if (!config.S3Bucket.empty()) {
     fmt::print(out, "Uploading segment {} to S3 bucket {}...\n", k, config.S3Bucket);
     out.flush();
-    if (auto uploaded = uploadToS3(config.S3Bucket, key, segment.Path); !uploaded) {
+    if (auto uploaded = uploadToS3(config.S3Bucket, key, segment.Path, calls.retrying); !uploaded) {
       fmt::print(out, "Warning: Failed to upload segment to S3: {}\n", uploaded.error().message);
     }
   }
   return ClipSource::Synthesised;
 }
 
-base::Result<bool> checkS3ForFile(const std::string& bucket, const std::string& key) {
+base::Result<bool> checkS3ForFile(const std::string& bucket, const std::string& key,
+                                  const base::Retrying& retrying) {
   const auto session = s3::newSession();
   if (!session) return base::wrap("failed to create AWS session", session.error());
-  const auto head = s3::headObject(*session, bucket, key);
+  const auto head = s3::headObject(*session, bucket, key, retrying);
   if (!head) return base::wrap("error checking S3", head.error());
   return head->has_value();
 }
 
 base::Result<void> downloadFromS3(const std::string& bucket, const std::string& key,
-                                  const std::string& destPath) {
+                                  const std::string& destPath, const base::Retrying& retrying) {
   const auto session = s3::newSession();
   if (!session) return base::wrap("failed to create AWS session", session.error());
   auto file = base::createPendingFile(destPath, 0666);
   if (!file) return base::wrap("failed to create file", file.error());
-  if (auto got = s3::getObject(*session, bucket, key, file->file); !got) {
+  if (auto got = s3::getObject(*session, bucket, key, file->file, retrying); !got) {
     return base::wrap("failed to download file", got.error());
   }
   if (auto clip = checkClip(file->file); !clip) {
@@ -134,12 +136,12 @@ base::Result<void> downloadFromS3(const std::string& bucket, const std::string& 
 }
 
 base::Result<void> uploadToS3(const std::string& bucket, const std::string& key,
-                              const std::string& filePath) {
+                              const std::string& filePath, const base::Retrying& retrying) {
   const auto session = s3::newSession();
   if (!session) return base::wrap("failed to create AWS session", session.error());
   auto file = base::openFile(filePath, base::OpenMode::Read);
   if (!file) return base::wrap("failed to open file", file.error());
-  auto put = s3::putObject(*session, bucket, key, *file);
+  auto put = s3::putObject(*session, bucket, key, *file, retrying);
   if (!put) return base::wrap("failed to upload file", put.error());
   return {};
 }

@@ -11,6 +11,7 @@
 
 #include "cmd/dubcast/config.h"
 #include "cmd/dubcast/segment.h"
+#include "cmd/dubcast/service_calls.h"
 #include "internal/base/error.h"
 
 namespace dubcast {
@@ -19,23 +20,28 @@ namespace dubcast {
 enum class ClipSource { LocalCache, S3, Synthesised };
 
 // Puts segments[i]'s clip at its Path; progress and warnings go to out.
+// Several segments may be made at once: each writes only its own clip.
 base::Result<ClipSource> processSegment(const std::vector<AudioSegment>& segments, size_t i,
                                         const Config& config, const std::string& apiKey,
-                                        std::ostream& out = std::cout);
+                                        std::ostream& out = std::cout,
+                                        const ServiceCalls& calls = {});
 
 // True when the object exists, false (no error) when the service says it
 // does not; errors: "failed to create AWS session: %v", "error checking S3: %v".
-base::Result<bool> checkS3ForFile(const std::string& bucket, const std::string& key);
+base::Result<bool> checkS3ForFile(const std::string& bucket, const std::string& key,
+                                  const base::Retrying& retrying = base::noRetries());
 
 // Errors: "failed to create AWS session: %v", "failed to create file: %v",
 // "failed to download file: %v", "s3://<bucket>/<key> is not a usable
 // clip: %v". destPath appears only once complete and checked as a clip.
 base::Result<void> downloadFromS3(const std::string& bucket, const std::string& key,
-                                  const std::string& destPath);
+                                  const std::string& destPath,
+                                  const base::Retrying& retrying = base::noRetries());
 
 // Errors: "failed to create AWS session: %v", "failed to open file: %v",
 // "failed to upload file: %v".
 base::Result<void> uploadToS3(const std::string& bucket, const std::string& key,
-                              const std::string& filePath);
+                              const std::string& filePath,
+                              const base::Retrying& retrying = base::noRetries());
 
 }  // namespace dubcast

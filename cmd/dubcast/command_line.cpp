@@ -92,6 +92,11 @@ base::Command declareOptions(Config& c, std::string& speakerVoice, double& loudn
   base::addFloatFlag(command, "loudness", 0, &loudness, 0,
                      "Bring the output to this loudness in LUFS (e.g. -16 online, -23 broadcast), "
                      "its true peak at most -1 dBTP");
+  base::addIntFlag(command, "jobs", 0, &c.Jobs, c.Jobs,
+                   "Number of clips synthesised, downloaded or uploaded at once");
+  base::addIntFlag(command, "retries", 0, &c.Retries, c.Retries,
+                   "Attempts per request to the speech service or S3 when it fails in passing (1 "
+                   "for no retry)");
   base::markRequired(command, "output");
   command.version = base::versionText("dubcast");
   return command;
@@ -132,6 +137,16 @@ base::Result<void> validateFit(const Config& config) {
   return {};
 }
 
+base::Result<void> validateServiceSettings(const Config& config) {
+  if (config.Jobs < 1) {
+    return base::fail("invalid --jobs " + std::to_string(config.Jobs) + ": use 1 or more");
+  }
+  if (config.Retries < 1) {
+    return base::fail("invalid --retries " + std::to_string(config.Retries) + ": use 1 or more");
+  }
+  return {};
+}
+
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    bool errIsTerminal) {
   Config config;
@@ -146,8 +161,9 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         if (given(command, "loudness")) config.Loudness = loudness;
         TRY_VOID(checkBackgroundOptions(command, config));
         TRY_VOID(validateDelivery(config));
+        TRY_VOID(validateServiceSettings(config));
         config.SpeakerVoices = allValues(command, args, "speaker-voice");
-        return run(config, out, errIsTerminal && !config.Quiet ? &err : nullptr);
+        return run(config, out, err, errIsTerminal && !config.Quiet ? &err : nullptr);
       },
       out, err);
 }

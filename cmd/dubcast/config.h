@@ -40,6 +40,8 @@ struct Config {
   double BackgroundVolume = -18;   // dB, away from speech
   double Duck = 10;                // dB taken off the background while the dub speaks
   std::optional<double> Loudness;  // target in LUFS; none: the mix as it comes
+  int64_t Jobs = 4;                // clips made (synthesised, downloaded, uploaded) at once
+  int64_t Retries = 5;             // attempts per request to a service, the first included
 };
 
 }  // namespace dubcast

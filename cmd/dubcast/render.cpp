@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <ostream>
 #include <variant>
 
 #include "cmd/dubcast/clip_cache.h"
 #include "cmd/dubcast/delivery.h"
+#include "cmd/dubcast/espeak_voice.h"
 #include "cmd/dubcast/fit.h"
 #include "cmd/dubcast/mixer.h"
 #include "cmd/dubcast/planning.h"
@@ -17,6 +21,7 @@
 #include "cmd/dubcast/voice_map.h"
 #include "cmd/dubcast/voices.h"
 #include "internal/base/files.h"
+#include "internal/base/ordered_jobs.h"
 #include "internal/base/progress_bar.h"
 
 namespace dubcast {
@@ -56,16 +61,96 @@ bool raiseSpeed(std::vector<AudioSegment>& segments, size_t k, const Config& con
 // is made again. False when there is none; the rest is left to stretching.
 base::Result<bool> regenerateFirstOverrun(std::vector<AudioSegment>& segments, const Config& config,
                                           const std::string& apiKey, std::ostream& out,
-                                          ClipOrigins& origins) {
+                                          const ServiceCalls& calls, ClipOrigins& origins) {
   auto overruns = clipsLongerThanCues(segments);
   if (!overruns) return base::wrap("failed to mix audio", overruns.error());
   for (const size_t k : *overruns) {
     if (raiseSpeed(segments, k, config, out)) {
-      noteClip(origins, k, segments[k].Path, TRY(processSegment(segments, k, config, apiKey, out)));
+      noteClip(origins, k, segments[k].Path,
+               TRY(processSegment(segments, k, config, apiKey, out, calls)));
       return true;
     }
   }
   return false;
+}
+
+// Which segments share a clip (the same text, context, voice and speed):
+// for each, the segment before it with the same path, if any. The later one
+// waits for it and finds the clip in the cache, as in a run of one job.
+class SharedClips {
+ public:
+  explicit SharedClips(const std::vector<AudioSegment>& segments)
+      : before_(segments.size(), kNone), done_(segments.size(), false) {
+    std::map<std::string, size_t> last;
+    for (size_t i = 0; i < segments.size(); i++) {
+      const auto [at, added] = last.try_emplace(segments[i].Path, i);
+      if (!added) before_[i] = std::exchange(at->second, i);
+    }
+  }
+
+  void waitForEarlier(size_t i) {
+    if (before_[i] == kNone) return;
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return done_[before_[i]]; });
+  }
+
+  void markDone(size_t i) {
+    {
+      const std::lock_guard lock(mutex_);
+      done_[i] = true;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  std::vector<size_t> before_;
+  std::vector<bool> done_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+};
+
+// How many clips are made at once. The offline voice speaks each clip in a
+// fresh copy of this process (its engine keeps global state), and a copy
+// made while other threads run can inherit a lock one of them held and
+// never finish: a plan with an offline voice is made one clip at a time.
+int jobsFor(const std::vector<AudioSegment>& segments, const Config& config) {
+  const bool offline = std::ranges::any_of(segments, [&](const AudioSegment& segment) {
+    return isEspeakVoice(voiceOf(segment, config));
+  });
+  return offline ? 1 : static_cast<int>(config.Jobs);
+}
+
+// Every segment's clip, up to config.Jobs made at once, each noted in
+// origins; the lines and the failure reported are those of making them one
+// after another. A bar over the clips goes to progressBar when not null.
+base::Result<void> makeClips(const std::vector<AudioSegment>& segments, const Config& config,
+                             const std::string& apiKey, std::ostream& out,
+                             const ServiceCalls& calls, ClipOrigins& origins,
+                             std::ostream* progressBar) {
+  base::ProgressBar bar =
+      base::startProgress(progressBar, "clips", static_cast<int64_t>(segments.size()));
+  bar.before = &out;
+  base::LinesBesideProgress besideBar(out, bar);
+  std::ostream barLines(&besideBar);
+  SharedClips shared(segments);
+  std::vector<ClipSource> sources(segments.size());
+  auto made = base::runOrdered(
+      segments.size(), jobsFor(segments, config),
+      [&](size_t i, std::ostream& lines) -> base::Result<void> {
+        shared.waitForEarlier(i);
+        auto source = processSegment(segments, i, config, apiKey, lines, calls);
+        shared.markDone(i);
+        if (!source) return std::unexpected(source.error());
+        sources[i] = *source;
+        return {};
+      },
+      progressBar != nullptr ? barLines : out,
+      [&](size_t shown) { base::updateProgress(bar, static_cast<int64_t>(shown)); });
+  base::clearProgress(bar);
+  TRY_VOID(made);
+  for (size_t i = 0; i < segments.size(); i++) noteClip(origins, i, segments[i].Path, sources[i]);
+  return {};
 }
 
 // What can be found wrong with the output's length is found before the
@@ -82,31 +167,17 @@ base::Result<void> checkBeforeSynthesis(const Config& config, base::Duration tot
 
 base::Result<RunSummary> processSegments(std::vector<AudioSegment>& segments, const Config& config,
                                          const std::string& apiKey, const Subtitles& subs,
-                                         std::ostream& out, std::ostream* progress) {
+                                         std::ostream& out, const ServiceCalls& calls,
+                                         std::ostream* progressBar) {
   const base::Duration totalDuration = timelineEnd(subs);
   Delivery delivery = TRY(prepareDelivery(config, kSampleRate));
   TRY_VOID(checkBeforeSynthesis(config, totalDuration));
   const bool stretching = config.Fit == "stretch";
   ClipOrigins origins;
   for (;;) {
-    base::ProgressBar bar =
-        base::startProgress(progress, "clips", static_cast<int64_t>(segments.size()));
-    bar.before = &out;
-    base::LinesBesideProgress besideBar(out, bar);
-    std::ostream clipLines(&besideBar);
-    std::ostream& lines = progress != nullptr ? clipLines : out;
-    for (size_t i = 0; i < segments.size(); i++) {
-      base::updateProgress(bar, static_cast<int64_t>(i));
-      auto made = processSegment(segments, i, config, apiKey, lines);
-      if (!made) {
-        base::clearProgress(bar);
-        return std::unexpected(made.error());
-      }
-      noteClip(origins, i, segments[i].Path, *made);
-    }
-    base::clearProgress(bar);
+    TRY_VOID(makeClips(segments, config, apiKey, out, calls, origins, progressBar));
     if (stretching && config.AutoSpeed) {
-      if (TRY(regenerateFirstOverrun(segments, config, apiKey, out, origins))) continue;
+      if (TRY(regenerateFirstOverrun(segments, config, apiKey, out, calls, origins))) continue;
     }
     FitSummary fit;
     std::vector<AudioSegment> stretched;
@@ -131,7 +202,8 @@ base::Result<RunSummary> processSegments(std::vector<AudioSegment>& segments, co
         return base::fail("failed to mix audio: " + overrunText(*overrun));
       }
       const size_t k = overrun->segment;
-      noteClip(origins, k, segments[k].Path, TRY(processSegment(segments, k, config, apiKey, out)));
+      noteClip(origins, k, segments[k].Path,
+               TRY(processSegment(segments, k, config, apiKey, out, calls)));
       continue;
     }
     const Mix& mix = std::get<Mix>(*mixed);

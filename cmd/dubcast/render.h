@@ -9,15 +9,18 @@
 #include "cmd/dubcast/config.h"
 #include "cmd/dubcast/run_summary.h"
 #include "cmd/dubcast/segment.h"
+#include "cmd/dubcast/service_calls.h"
 #include "cmd/dubcast/subtitles.h"
 #include "internal/base/error.h"
 
 namespace dubcast {
 
 // segments is changed in place when a clip is regenerated at a new speed;
-// progress goes to out, and a bar over the clips to progress when not null.
+// progress goes to out, in segment order however many clips are made at once
+// (config.Jobs), and a bar over the clips to progressBar when not null.
 base::Result<RunSummary> processSegments(std::vector<AudioSegment>& segments, const Config& config,
                                          const std::string& apiKey, const Subtitles& subs,
-                                         std::ostream& out, std::ostream* progress = nullptr);
+                                         std::ostream& out, const ServiceCalls& calls = {},
+                                         std::ostream* progressBar = nullptr);
 
 }  // namespace dubcast

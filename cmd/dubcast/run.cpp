@@ -90,7 +90,8 @@ std::vector<std::string> dryRunDetails(const std::vector<AudioSegment>& plan, co
 
 }  // namespace
 
-base::Result<void> run(Config config, std::ostream& out, std::ostream* progressBar) {
+base::Result<void> run(Config config, std::ostream& out, std::ostream& err,
+                       std::ostream* progressBar) {
   // A format that cannot become a clip, a voice map with a mistake, or an
   // output that cannot be written is refused before anything is made or sent.
   TRY_VOID(parseOutputFormat(config.OutputFormat));
@@ -123,8 +124,11 @@ base::Result<void> run(Config config, std::ostream& out, std::ostream* progressB
     if (!out) return base::fail("failed to write the dry-run listing to standard output");
     return {};
   }
+  base::InFlightLimit speech(static_cast<int>(config.Jobs));
+  const ServiceCalls calls{
+      {{.attempts = static_cast<int>(config.Retries)}, base::reportLinesTo(err)}, &speech};
   const RunSummary summary =
-      TRY(processSegments(plan, config, apiKey, subs, progress, progressBar));
+      TRY(processSegments(plan, config, apiKey, subs, progress, calls, progressBar));
   out << runSummaryLine(summary) << '\n' << std::flush;
   return {};
 }

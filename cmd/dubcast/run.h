@@ -9,7 +9,9 @@
 
 namespace dubcast {
 
-// progress, when not null, is the terminal that shows a bar over the clips.
-base::Result<void> run(Config config, std::ostream& out, std::ostream* progress = nullptr);
+// Progress goes to out; the notices of requests sent again go to err.
+// progressBar, when not null, is the terminal that shows a bar over the clips.
+base::Result<void> run(Config config, std::ostream& out, std::ostream& err,
+                       std::ostream* progressBar = nullptr);
 
 }  // namespace dubcast

@@ -2,14 +2,33 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 #include "cmd/dubcast/clip_audio.h"
 #include "cmd/dubcast/output_format.h"
 #include "internal/base/files.h"
 
 namespace dubcast {
+namespace {
+
+// An answer kept in a file that is never renamed into place: removed when
+// it goes.
+struct Answer {
+  base::PendingFile file;
+  std::uint64_t size = 0;
+};
+
+base::InFlightLimit::Outcome outcomeOf(const base::AttemptResult<std::uint64_t>& result) {
+  if (result) return base::InFlightLimit::Outcome::Success;
+  return result.error().overloaded ? base::InFlightLimit::Outcome::Overloaded
+                                   : base::InFlightLimit::Outcome::Other;
+}
+
+}  // namespace
 
 base::Result<void> synthesiseClip(const std::string& apiKey, const std::string& voiceID,
-                                  const TTSRequest& req, const std::string& path, size_t k) {
+                                  const TTSRequest& req, const std::string& path, size_t k,
+                                  const ServiceCalls& calls) {
   auto generateFailed = [k](const base::Error& e) {
     return base::wrap(fmt::format("failed to generate audio for segment {}", k), e);
   };
@@ -19,18 +38,28 @@ base::Result<void> synthesiseClip(const std::string& apiKey, const std::string& 
   const auto format = parseOutputFormat(req.OutputFormat);
   if (!format) return generateFailed(format.error());
 
-  // Never renamed into place: removed when this returns.
-  auto answer = base::createPendingFile(path, 0600);
-  if (!answer) return saveFailed(answer.error());
-  const auto size = textToSpeech(apiKey, voiceID, req, answer->file, maxAnswerBytes(*format));
-  if (!size) return generateFailed(size.error());
+  std::optional<base::Error> saveError;  // a failure of our own, not the service's
+  auto answer = base::withRetries<Answer>(
+      calls.retrying, fmt::format("Segment {}", k), [&]() -> base::AttemptResult<Answer> {
+        auto file = base::createPendingFile(path, 0600);
+        if (!file) {
+          saveError = file.error();
+          return base::finalFailure(file.error());
+        }
+        base::InFlightSlot slot(calls.speech);
+        auto size = attemptTextToSpeech(apiKey, voiceID, req, file->file, maxAnswerBytes(*format));
+        slot.release(outcomeOf(size));
+        if (!size) return std::unexpected(std::move(size.error()));
+        return Answer{std::move(*file), *size};
+      });
+  if (!answer) return saveError ? saveFailed(*saveError) : generateFailed(answer.error());
 
-  if (format->MP3) return saveMP3Clip(answer->file, path, k);
-  if (*size == 0) {
+  if (format->MP3) return saveMP3Clip(answer->file.file, path, k);
+  if (answer->size == 0) {
     return base::fail(fmt::format(
         "failed to convert raw PCM to PCMAudio for segment {}: raw PCM data is empty", k));
   }
-  const auto pcm = base::mapFile(answer->tempPath);
+  const auto pcm = base::mapFile(answer->file.tempPath);
   if (!pcm) return saveFailed(pcm.error());
   return savePCMClip(pcm->bytes, format->SampleRate, path, k);
 }

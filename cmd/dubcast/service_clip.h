@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "cmd/dubcast/service_calls.h"
 #include "cmd/dubcast/tts_client.h"
 #include "internal/base/error.h"
 
@@ -15,7 +16,10 @@ namespace dubcast {
 // at path, for segment k (counted from 1). Errors: "failed to generate audio
 // for segment %d: %v", "failed to convert raw PCM to PCMAudio for segment
 // %d: %v" (an empty or odd PCM answer), those of savePCMClip and saveMP3Clip.
+// A request that fails in passing is sent again as calls say, each answer
+// into a fresh temporary file; the error is the last attempt's.
 base::Result<void> synthesiseClip(const std::string& apiKey, const std::string& voiceID,
-                                  const TTSRequest& req, const std::string& path, size_t k);
+                                  const TTSRequest& req, const std::string& path, size_t k,
+                                  const ServiceCalls& calls = {});
 
 }  // namespace dubcast

@@ -117,13 +117,14 @@ std::string writtenBody(base::File& file, std::uint64_t size) {
   return base::shownBody(written);
 }
 
-base::Result<std::uint64_t> speak(const std::string& apiKey, const std::string& voiceID,
-                                  const TTSRequest& req, base::File& audio,
-                                  std::uint64_t maxAudioBytes, const TTSService& service) {
+base::AttemptResult<std::uint64_t> speak(const std::string& apiKey, const std::string& voiceID,
+                                         const TTSRequest& req, base::File& audio,
+                                         std::uint64_t maxAudioBytes, const TTSService& service) {
   const std::string url = service.BaseURL + "/v1/text-to-speech/" + escapeURLPart(voiceID) +
                           "?output_format=" + escapeURLPart(req.OutputFormat);
   auto body = marshalTTSRequest(req);
-  if (!body) return base::wrap("failed to marshal request", body.error());
+  if (!body)
+    return base::finalFailure(base::wrap("failed to marshal request", body.error()).error());
 
   base::HttpRequest request{.method = "POST",
                             .url = url,
@@ -136,26 +137,38 @@ base::Result<std::uint64_t> speak(const std::string& apiKey, const std::string& 
                             .timeLimit = service.TimeLimit,
                             .keepPartialResponse = true};
   if (hasControlCharacter(voiceID) || hasControlCharacter(req.OutputFormat)) {
-    return base::fail("failed to create HTTP request: invalid control character in URL");
+    return base::finalFailure(
+        base::Error{"failed to create HTTP request: invalid control character in URL"});
   }
   if (auto ok = base::checkHttpRequest(request); !ok) {
-    return base::wrap("failed to create HTTP request", ok.error());
+    return base::finalFailure(base::wrap("failed to create HTTP request", ok.error()).error());
   }
-  auto response = base::sendHttpRequest(request);
-  if (!response) return base::wrap("failed to make HTTP request", response.error());
+  auto response = base::exchangeHttpRequest(request);
+  if (!response) {
+    return base::transportFailure(
+        base::wrap("failed to make HTTP request", response.error().error).error(),
+        response.error());
+  }
   if (response->status != 200) {
     // A cut error body is reported with what arrived of it; that of another
     // 2xx status went to the file.
     const bool written = response->status / 100 == 2;
-    return base::fail(
-        "non-200 response: " + std::to_string(response->status) + " - " +
-        (written ? writtenBody(audio, response->bodySize) : base::shownBody(*response)));
+    return base::statusFailure(
+        base::Error{
+            "non-200 response: " + std::to_string(response->status) + " - " +
+            (written ? writtenBody(audio, response->bodySize) : base::shownBody(*response))},
+        *response);
   }
-  if (response->bodyError) return base::wrap("failed to read response body", *response->bodyError);
+  if (response->bodyError) {
+    base::AttemptFailure failure{
+        base::wrap("failed to read response body", *response->bodyError).error(),
+        response->bodyCut};
+    return std::unexpected(std::move(failure));
+  }
   const std::string_view contentType = base::findHeader(*response, "Content-Type").value_or("");
   if (isTextual(contentType)) {
-    return base::fail("non-audio response: " + std::string(contentType) + " - " +
-                      writtenBody(audio, response->bodySize));
+    return base::finalFailure(base::Error{"non-audio response: " + std::string(contentType) +
+                                          " - " + writtenBody(audio, response->bodySize)});
   }
   return response->bodySize;
 }
@@ -186,14 +199,26 @@ TTSService defaultTTSService() {
   return {url.empty() ? kPublicBaseURL : url, kTimeLimit};
 }
 
+base::AttemptResult<std::uint64_t> attemptTextToSpeech(const std::string& apiKey,
+                                                       const std::string& voiceID,
+                                                       const TTSRequest& req, base::File& audio,
+                                                       std::uint64_t maxAudioBytes,
+                                                       const TTSService& service) {
+  auto written = speak(apiKey, voiceID, req, audio, maxAudioBytes, service);
+  // A service that echoes the request cannot make the key appear in a message.
+  if (!written) {
+    written.error().error.message =
+        base::redactSecrets(std::move(written.error().error.message), {apiKey});
+  }
+  return written;
+}
+
 base::Result<std::uint64_t> textToSpeech(const std::string& apiKey, const std::string& voiceID,
                                          const TTSRequest& req, base::File& audio,
                                          std::uint64_t maxAudioBytes, const TTSService& service) {
-  auto written = speak(apiKey, voiceID, req, audio, maxAudioBytes, service);
-  // A service that echoes the request cannot make the key appear in a message.
-  if (!written)
-    return base::fail(base::redactSecrets(std::move(written.error().message), {apiKey}));
-  return written;
+  auto written = attemptTextToSpeech(apiKey, voiceID, req, audio, maxAudioBytes, service);
+  if (!written) return std::unexpected(std::move(written.error().error));
+  return *written;
 }
 
 }  // namespace dubcast

@@ -8,6 +8,7 @@
 #include "internal/base/duration.h"
 #include "internal/base/error.h"
 #include "internal/base/file.h"
+#include "internal/base/retry.h"
 
 namespace dubcast {
 
@@ -52,5 +53,12 @@ base::Result<std::uint64_t> textToSpeech(const std::string& apiKey, const std::s
                                          const TTSRequest& req, base::File& audio,
                                          std::uint64_t maxAudioBytes,
                                          const TTSService& service = defaultTTSService());
+
+// textToSpeech as one attempt of several: the failure says whether sending
+// again may mend it (a transport failure, a cut answer, 408, 429 and the
+// passing 5xx), and how long the service asked to wait.
+base::AttemptResult<std::uint64_t> attemptTextToSpeech(
+    const std::string& apiKey, const std::string& voiceID, const TTSRequest& req, base::File& audio,
+    std::uint64_t maxAudioBytes, const TTSService& service = defaultTTSService());
 
 }  // namespace dubcast

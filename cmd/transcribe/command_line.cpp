@@ -23,6 +23,9 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
   base::addString(flags, "key-file", &o.keyFile, defaultKeyFile(), "API key file");
   base::addBool(flags, "progress", &o.progress, false, "show progress while transcribing");
   base::addString(flags, "language", &o.language, "", "language of the audio (e.g. 'en')");
+  base::addInt(flags, "jobs", &o.jobs, o.jobs, "number of parts converted and uploaded at once");
+  base::addInt(flags, "retries", &o.retries, o.retries,
+               "attempts per upload when the service fails in passing (1 for no retry)");
   base::addBool(flags, "quiet", &quiet, false, "show no progress bar");
   base::addBool(flags, "version", &version, false, "print the version and exit");
   if (base::asksForCompletion(args)) {
@@ -34,6 +37,13 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
   if (version) {
     out << base::versionText("transcribe") << '\n' << std::flush;
     return out ? 0 : 1;
+  }
+  for (const auto& [name, value] : {std::pair{"jobs", o.jobs}, std::pair{"retries", o.retries}}) {
+    if (value < 1) {
+      err << "invalid value \"" << value << "\" for flag -" << name << ": use 1 or more\n";
+      base::printUsage(flags, err);
+      return 2;
+    }
   }
   if (o.inFile.empty()) {
     base::printUsage(flags, err);

@@ -2,12 +2,17 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <ostream>
+#include <sstream>
+#include <vector>
 
 #include "cmd/transcribe/api_key.h"
+#include "cmd/transcribe/kept_transcript.h"
 #include "cmd/transcribe/mp3_convert.h"
 #include "cmd/transcribe/progress_times.h"
 #include "cmd/transcribe/srt.h"
@@ -15,7 +20,10 @@
 #include "cmd/transcribe/webvtt.h"
 #include "internal/base/file.h"
 #include "internal/base/files.h"
+#include "internal/base/in_flight_limit.h"
+#include "internal/base/ordered_jobs.h"
 #include "internal/base/progress_bar.h"
+#include "internal/base/retry.h"
 #include "internal/chopwave/silent_part.h"
 #include "internal/chopwave/split.h"
 #include "internal/openai/client.h"
@@ -34,6 +42,107 @@ std::string lastElement(const std::string& path) {
 }
 
 using Clock = std::chrono::steady_clock;
+
+constexpr const char* kModel = "whisper-1";
+
+// What a run shares between the parts being worked on.
+struct Work {
+  const Options& o;
+  const std::vector<chopwave::Segment>& parts;
+  const std::vector<std::string>& kept;  // each part's kept transcript path
+  const std::vector<uint8_t>& silent;    // each part's: nothing but quiet frames
+  const openai::Client& client;
+  base::InFlightLimit& inFlight;
+  base::RetryReporter report;
+  // For the estimate of the time left: when the run and its uploads began,
+  // and the length of the whole recording.
+  Clock::time_point runStart;
+  Clock::time_point partsStart;
+  base::Duration audio;
+  // Each part's SRT text as the service gave it; none for a part skipped.
+  std::vector<std::optional<std::string>> texts;
+};
+
+// One part: its kept transcript, or converted, uploaded and kept. The
+// error is the whole message line of the failure.
+base::Result<void> transcribePart(Work& w, size_t i, std::ostream& lines) {
+  const chopwave::Segment& part = w.parts[i];
+  const size_t n = i + 1;
+  const size_t count = w.parts.size();
+  if (w.o.progress)
+    lines << fmt::format("transcribing {}/{}: {}\n", n, count, lastElement(part.Path));
+  if (part.End - part.Start < kShortestPart) {
+    if (w.o.progress) {
+      lines << fmt::format("skipping short segment {} ({})\n", n,
+                           base::durationText(part.End - part.Start));
+    }
+    return {};
+  }
+  if (w.silent[i]) {
+    if (w.o.progress) {
+      lines << fmt::format("skipping silent segment {} ({})\n", n,
+                           base::durationText(part.End - part.Start));
+    }
+    return {};
+  }
+  if (auto text = readKeptTranscript(w.kept[i])) {
+    w.texts[i] = std::move(*text);
+    if (w.o.progress) lines << fmt::format("kept {}/{}: {}\n", n, count, lastElement(w.kept[i]));
+    return {};
+  }
+  const auto mp3 = convertToMP3(part.Path);
+  if (!mp3) return base::fail("convert " + part.Path + ": " + mp3.error().message);
+  auto file = base::openFile(*mp3, base::OpenMode::Read);
+  // The system's error names the file as well, as an open error does.
+  if (!file) return base::fail("open " + *mp3 + ": " + file.error().message);
+  auto result = openai::Transcribe(
+      w.client,
+      {.File = &*file, .Model = {kModel}, .ResponseFormat = "srt", .Language = w.o.language},
+      {{{.attempts = static_cast<int>(w.o.retries)}, w.report}, &w.inFlight, part.Path});
+  // Each MP3 lives only for its upload, whatever came of it.
+  *file = base::File();
+  (void)base::removeFile(*mp3);
+  if (!result) return base::fail("transcribe " + part.Path + ": " + result.error().message);
+  keepTranscript(w.kept[i], result->Text);
+  w.texts[i] = std::move(result->Text);
+  if (w.o.progress) {
+    const Clock::time_point now = Clock::now();
+    const base::Duration left = w.audio - part.End;
+    lines << fmt::format(
+        "done {}/{}{}\n", n, count,
+        timesText(now - w.runStart, estimateLeft(now - w.partsStart, part.End, left)));
+  }
+  return {};
+}
+
+// What each part is before anything is sent: too short or silent (services
+// invent words for silence), or else the path of its kept transcript.
+struct PartChecks {
+  std::vector<std::string> kept;  // empty for a part that is not sent
+  std::vector<uint8_t> silent;
+};
+
+// The checks of every part, worked out on up to jobs threads.
+base::Result<PartChecks> checkParts(const Options& o, const std::vector<chopwave::Segment>& parts) {
+  PartChecks checks{std::vector<std::string>(parts.size()), std::vector<uint8_t>(parts.size())};
+  std::vector<std::string>& kept = checks.kept;
+  std::ostringstream unused;
+  TRY_VOID(base::runOrdered(
+      parts.size(), static_cast<int>(o.jobs),
+      [&](size_t i, std::ostream&) -> base::Result<void> {
+        if (parts[i].End - parts[i].Start < kShortestPart) return {};
+        const auto silent = chopwave::isSilentPart(parts[i].Path);
+        if (!silent) return base::fail("read " + parts[i].Path + ": " + silent.error().message);
+        checks.silent[i] = *silent;
+        if (*silent) return {};
+        auto path = keptTranscriptPath(parts[i].Path, kModel, o.language);
+        if (!path) return base::fail("transcribe " + parts[i].Path + ": " + path.error().message);
+        kept[i] = std::move(*path);
+        return {};
+      },
+      unused));
+  return checks;
+}
 
 int transcribeAll(const Options& o, std::ostream& err) {
   const Clock::time_point runStart = Clock::now();
@@ -56,81 +165,57 @@ int transcribeAll(const Options& o, std::ostream& err) {
       return 1;
     }
   }
+  const auto checks = checkParts(o, *parts);
+  if (!checks) {
+    err << checks.error().message << '\n';
+    return 1;
+  }
+  const std::vector<std::string>& kept = checks->kept;
+  const auto resumed = std::ranges::count_if(kept, [](const std::string& path) {
+    return !path.empty() && base::pathKind(path) == base::PathKind::Regular;
+  });
+  if (resumed > 0) {
+    const auto sent = std::ranges::count_if(kept, [](const std::string& p) { return !p.empty(); });
+    err << fmt::format("resuming: {} of {} parts already transcribed in {}; uploading {}\n",
+                       resumed, sent, o.tmpDir, sent - resumed);
+  }
   const openai::Client client = openai::NewClient(*apiKey);
+  base::InFlightLimit inFlight(static_cast<int>(o.jobs));
+  Work work{o,
+            *parts,
+            kept,
+            checks->silent,
+            client,
+            inFlight,
+            base::reportLinesTo(err),
+            runStart,
+            Clock::now(),
+            parts->empty() ? base::Duration{} : parts->back().End,
+            std::vector<std::optional<std::string>>(parts->size())};
+  // The bar stays on screen through the uploads and leaves it for every
+  // line written.
+  base::ProgressBar bar = base::startProgress(o.progressBar ? &err : nullptr, "parts",
+                                              static_cast<int64_t>(parts->size()));
+  base::LinesBesideProgress besideBar(err, bar);
+  std::ostream barLines(&besideBar);
+  const auto done = base::runOrdered(
+      parts->size(), static_cast<int>(o.jobs),
+      [&](size_t i, std::ostream& lines) { return transcribePart(work, i, lines); },
+      o.progressBar ? barLines : err,
+      [&](size_t shown) { base::updateProgress(bar, static_cast<int64_t>(shown)); });
+  base::clearProgress(bar);
+  if (!done) {
+    err << done.error().message << '\n';
+    return 1;
+  }
+  // Parts are contiguous: each is shifted by where it starts.
   std::string final;
   int64_t idx = 1;
-  base::Duration offset{};
-  const size_t count = parts->size();
-  const base::Duration audio = count > 0 ? parts->back().End : base::Duration{};
-  const Clock::time_point partsStart = Clock::now();
-  base::ProgressBar bar =
-      base::startProgress(o.progressBar ? &err : nullptr, "parts", static_cast<int64_t>(count));
-  // The bar stays on screen through each part's upload and leaves it for
-  // every line written.
-  const auto line = [&]() -> std::ostream& {
-    base::clearProgress(bar);
-    return err;
-  };
-  for (size_t i = 0; i < count; i++) {
-    const chopwave::Segment& part = (*parts)[i];
-    const size_t n = i + 1;
-    if (o.progress)
-      line() << fmt::format("transcribing {}/{}: {}\n", n, count, lastElement(part.Path));
-    if (part.End - part.Start < kShortestPart) {
-      if (o.progress) {
-        line() << fmt::format("skipping short segment {} ({})\n", n,
-                              base::durationText(part.End - part.Start));
-      }
-      offset = part.End;
-      continue;
+  for (size_t i = 0; i < parts->size(); i++) {
+    if (const auto& text = work.texts[i]) {
+      idx = appendRenumbered(final, offsetSRT(*text, (*parts)[i].Start), idx);
     }
-    base::updateProgress(bar, static_cast<int64_t>(i));
-    // Services invent words for silence: a part without sound is not sent.
-    const auto silent = chopwave::isSilentPart(part.Path);
-    if (!silent) {
-      line() << "read " << part.Path << ": " << silent.error().message << '\n';
-      return 1;
-    }
-    if (*silent) {
-      if (o.progress) {
-        line() << fmt::format("skipping silent segment {} ({})\n", n,
-                              base::durationText(part.End - part.Start));
-      }
-      offset = part.End;
-      continue;
-    }
-    const auto mp3 = convertToMP3(part.Path);
-    if (!mp3) {
-      line() << "convert " << part.Path << ": " << mp3.error().message << '\n';
-      return 1;
-    }
-    auto file = base::openFile(*mp3, base::OpenMode::Read);
-    if (!file) {
-      // The system's error names the file as well, as an open error does.
-      line() << "open " << *mp3 << ": " << file.error().message << '\n';
-      return 1;
-    }
-    const auto result = openai::Transcribe(
-        client,
-        {.File = &*file, .Model = {"whisper-1"}, .ResponseFormat = "srt", .Language = o.language});
-    // Each MP3 lives only for its upload, whatever came of it.
-    *file = base::File();
-    (void)base::removeFile(*mp3);
-    if (!result) {
-      line() << "transcribe " << part.Path << ": " << result.error().message << '\n';
-      return 1;
-    }
-    const std::string& text = result->Text;
-    idx = appendRenumbered(final, offsetSRT(text, offset), idx);
-    if (o.progress) {
-      const Clock::time_point now = Clock::now();
-      line() << fmt::format(
-          "done {}/{}{}\n", n, count,
-          timesText(now - runStart, estimateLeft(now - partsStart, part.End, audio - part.End)));
-    }
-    offset = part.End;
   }
-  base::clearProgress(bar);
   if (wantsWebVTT(o.outFile)) final = srtToWebVTT(final);
   if (const auto written = base::writeOutputFile(o.outFile, final); !written) {
     err << "write output: " << written.error().message << '\n';

@@ -2,6 +2,7 @@
 // shift and renumber the returned subtitles, write one SRT file.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 
@@ -11,6 +12,8 @@ struct Options {
   std::string inFile, outFile, tmpDir, keyFile, language;
   bool progress = false;
   bool progressBar = false;  // err is a terminal that shows a bar over the parts
+  int64_t jobs = 3;          // parts converted and uploaded at once
+  int64_t retries = 5;       // attempts per upload, the first included
 };
 
 // Runs with the options as given (tmpDir empty: the default folder for the

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "internal/base/environment.h"
 #include "internal/base/redact.h"
 #include "internal/base/text.h"
 
@@ -56,6 +57,12 @@ struct Exchange {
   std::uint64_t bodySent = 0;
   std::optional<Error> callbackError;  // why a callback stopped the transfer
   bool headersDone = false;            // the final response's header block has ended
+  // When a byte last went either way, and the counts then.
+  std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
+  curl_off_t lastReceived = 0;
+  curl_off_t lastSent = 0;
+  Duration noProgress{};  // the most time allowed without a byte either way
+  bool stalled = false;   // stopped for going that long
 };
 
 bool isSuccess(int status) { return status >= 200 && status < 300; }
@@ -177,6 +184,22 @@ size_t writeBody(char* data, size_t size, size_t count, void* userdata) {
   return n;
 }
 
+// Stops an exchange that has sent and received nothing for its limit: curl
+// calls this about once a second even when nothing moves.
+int checkProgress(void* userdata, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+  auto& ex = *static_cast<Exchange*>(userdata);
+  const auto now = std::chrono::steady_clock::now();
+  if (received != ex.lastReceived || sent != ex.lastSent) {
+    ex.lastReceived = received;
+    ex.lastSent = sent;
+    ex.lastProgress = now;
+    return 0;
+  }
+  if (now - ex.lastProgress < ex.noProgress) return 0;
+  ex.stalled = true;
+  return 1;
+}
+
 // A header line for curl: "Name;" sends an empty value ("Name:" would
 // remove the header instead).
 std::string headerLine(const HttpHeader& h) {
@@ -188,7 +211,34 @@ bool hasHeader(const HttpRequest& request, std::string_view name) {
                              [&](const HttpHeader& h) { return equalFold(h.name, name); });
 }
 
+// What curl reports when the peer or the network failed the exchange, as
+// against a request it refused or a stop by one of our callbacks.
+bool isTransient(CURLcode rc) {
+  switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
+
+Duration noProgressLimit() {
+  const std::string test = environmentValue("KIT_TEST_NO_PROGRESS_SECONDS");
+  const long seconds = test.empty() ? 0 : std::strtol(test.c_str(), nullptr, 10);
+  return std::chrono::seconds(seconds > 0 ? seconds : 60);
+}
 
 std::string shownBody(const HttpResponse& response) {
   if (response.bodySize <= response.body.size()) return response.body;
@@ -235,11 +285,19 @@ Result<void> checkHttpRequest(const HttpRequest& request) {
 }
 
 Result<HttpResponse> sendHttpRequest(const HttpRequest& request) {
-  auto failure = [&](std::string reason) {
+  auto exchanged = exchangeHttpRequest(request);
+  if (!exchanged) return std::unexpected(std::move(exchanged.error().error));
+  return std::move(*exchanged);
+}
+
+std::expected<HttpResponse, HttpFailure> exchangeHttpRequest(const HttpRequest& request) {
+  auto failure = [&](std::string reason, bool transient = false) {
     std::string_view info = userInfo(request.url);
     if (!info.empty()) info.remove_suffix(1);
-    return fail(fmt::format("{} {}: {}", request.method, quote(urlForDisplay(request.url)),
-                            redactSecrets(std::move(reason), {info})));
+    return std::unexpected(HttpFailure{
+        Error{fmt::format("{} {}: {}", request.method, quote(urlForDisplay(request.url)),
+                          redactSecrets(std::move(reason), {info}))},
+        transient});
   };
   if (auto ok = checkHttpRequest(request); !ok) return failure(ok.error().message);
 
@@ -258,6 +316,7 @@ Result<HttpResponse> sendHttpRequest(const HttpRequest& request) {
   const std::unique_ptr<curl_slist, CurlListDeleter> headerList(rawList);
 
   Exchange ex{request, {}, 0, std::nullopt, false};
+  ex.noProgress = noProgressLimit();
   char errorText[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -277,6 +336,13 @@ Result<HttpResponse> sendHttpRequest(const HttpRequest& request) {
     if (request.method != "POST")
       curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
+  // A peer that stops answering (or reading) fails the exchange, however
+  // long a moving transfer takes; so does one that never lets us connect.
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &ex);
+  const auto connectLimit = std::chrono::duration_cast<std::chrono::milliseconds>(ex.noProgress);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectLimit.count()));
   if (request.timeLimit) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*request.timeLimit);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, std::max<long>(1, static_cast<long>(ms.count())));
@@ -284,11 +350,17 @@ Result<HttpResponse> sendHttpRequest(const HttpRequest& request) {
 
   const CURLcode rc = curl_easy_perform(h);
   if (rc == CURLE_OK) return std::move(ex.response);
+  const bool transient = ex.stalled || (!ex.callbackError && isTransient(rc));
+  if (ex.stalled) {
+    ex.callbackError = Error{"nothing sent or received for " + durationText(ex.noProgress)};
+  }
   auto error = failure(ex.callbackError       ? ex.callbackError->message
                        : errorText[0] != '\0' ? std::string(errorText)
-                                              : std::string(curl_easy_strerror(rc)));
+                                              : std::string(curl_easy_strerror(rc)),
+                       transient);
   if (!request.keepPartialResponse || !ex.headersDone) return error;
-  ex.response.bodyError = error.error();
+  ex.response.bodyError = error.error().error;
+  ex.response.bodyCut = transient;
   return std::move(ex.response);
 }
 

@@ -1,6 +1,8 @@
 // A small blocking HTTP client over libcurl: one request, one response, no
-// retries and no redirects. Proxies come from the environment as curl reads
-// them (http_proxy, https_proxy, no_proxy).
+// retries (see retry.h) and no redirects. An exchange that sends or receives
+// no byte for a minute fails, so a stalled peer never stalls a program; one
+// that keeps moving has no limit but its own timeLimit. Proxies come from the environment as curl
+// reads them (http_proxy, https_proxy, no_proxy).
 #pragma once
 
 #include <cstdint>
@@ -59,7 +61,22 @@ struct HttpResponse {
   std::string body;
   std::uint64_t bodySize = 0;      // every byte of the body received
   std::optional<Error> bodyError;  // only with keepPartialResponse
+  bool bodyCut = false;            // bodyError is the transport's, not a refusal here
 };
+
+// An exchange without a whole response. transient: the transport failed
+// (no connection, a reset, a cut answer, no progress for the limit, the time
+// limit), so the same request may succeed later; not for a request that
+// cannot be sent or a body refused here (too long, a file that fails).
+struct HttpFailure {
+  Error error;
+  bool transient = false;
+};
+
+// How long an exchange may go without sending or receiving a byte. The
+// variable KIT_TEST_NO_PROGRESS_SECONDS replaces it, for the tests of
+// stalled peers only.
+Duration noProgressLimit();
 
 // The body for a message: as kept, and when it was shortened a note of its
 // whole size: "<first 65536 bytes>... [shortened; 314572800 bytes in all]".
@@ -82,5 +99,8 @@ Result<void> checkHttpRequest(const HttpRequest& request);
 // without user information) and curl's reason:
 // POST "http://host/x": Operation timed out after ...
 Result<HttpResponse> sendHttpRequest(const HttpRequest& request);
+
+// sendHttpRequest, telling a transient failure from a final one.
+std::expected<HttpResponse, HttpFailure> exchangeHttpRequest(const HttpRequest& request);
 
 }  // namespace base

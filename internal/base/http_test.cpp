@@ -11,6 +11,7 @@
 #include <atomic>
 #include <thread>
 
+#include "tests/support/scoped_env.h"
 #include "tests/support/scratch.h"
 
 namespace base {
@@ -82,6 +83,15 @@ struct LocalServer {
                                  while (!released)
                                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
                                  return false;
+                               });
+    });
+    // 10 bytes every 400 ms for 2.4 s: slow, but never still for long.
+    server.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(60, "application/octet-stream",
+                               [](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (offset > 0)
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                                 return sink.write("0123456789", 10);
                                });
     });
     port = server.bind_to_any_port("127.0.0.1");
@@ -317,6 +327,31 @@ TEST(Http, ACutBodyIsAnErrorOrOnRequestAPartialResponse) {
   // Before the headers arrive there is no response to keep.
   req.url = local.url("/slow");
   EXPECT_FALSE(sendHttpRequest(req));
+}
+
+TEST(Http, OnlyAnExchangeWithoutProgressForTheLimitIsCutAndThatIsTransient) {
+  LocalServer local;
+  const s3::testing::ScopedEnv limit(
+      s3::testing::ScopedEnv::Changes{{"KIT_TEST_NO_PROGRESS_SECONDS", "1"}});
+  const auto moving = exchangeHttpRequest({.url = local.url("/trickle")});
+  ASSERT_TRUE(moving) << moving.error().error.message;
+  EXPECT_EQ(moving->bodySize, 60u);
+
+  for (const char* path : {"/slow", "/partial"}) {
+    SCOPED_TRACE(path);
+    const auto start = std::chrono::steady_clock::now();
+    const auto stalled = exchangeHttpRequest({.url = local.url(path)});
+    ASSERT_FALSE(stalled);
+    EXPECT_EQ(stalled.error().error.message,
+              "GET \"" + local.url(path) + "\": nothing sent or received for 1s");
+    EXPECT_TRUE(stalled.error().transient);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  }
+  // Refused here, not by the network: sending again would not help.
+  const auto tooLong = exchangeHttpRequest({.url = local.url("/data"), .maxBodySize = 10});
+  ASSERT_FALSE(tooLong);
+  EXPECT_FALSE(tooLong.error().transient);
+  EXPECT_TRUE(exchangeHttpRequest({.url = "http://127.0.0.1:1/"}).error().transient);
 }
 
 TEST(Http, RefusesRequestsThatCannotBeWrittenSafely) {

@@ -30,7 +30,33 @@ base::Result<std::string> textMember(const std::string& body) {
   return text->get<std::string>();
 }
 
-base::Result<Transcription> transcribe(const Client& client, const AudioTranscriptionNewParams& p) {
+base::InFlightLimit::Outcome outcomeOf(const base::AttemptResult<base::HttpResponse>& result) {
+  if (result) return base::InFlightLimit::Outcome::Success;
+  return result.error().overloaded ? base::InFlightLimit::Outcome::Overloaded
+                                   : base::InFlightLimit::Outcome::Other;
+}
+
+// One upload: the answer with status 200, or why there is none.
+base::AttemptResult<base::HttpResponse> upload(const base::HttpRequest& request,
+                                               base::InFlightLimit* inFlight) {
+  base::InFlightSlot slot(inFlight);
+  auto result = [&]() -> base::AttemptResult<base::HttpResponse> {
+    auto response = base::exchangeHttpRequest(request);
+    if (!response) return base::transportFailure(response.error().error, response.error());
+    if (response->status != 200) {
+      std::string status = std::to_string(response->status);
+      if (!response->reason.empty()) status += " " + response->reason;
+      return base::statusFailure(
+          base::Error{"openai: " + status + ": " + base::shownBody(*response)}, *response);
+    }
+    return std::move(*response);
+  }();
+  slot.release(outcomeOf(result));
+  return result;
+}
+
+base::Result<Transcription> transcribe(const Client& client, const AudioTranscriptionNewParams& p,
+                                       const TranscribeCalls& calls) {
   MultipartBody body = newMultipartBody();
   addFilePart(body, "file", "audio.mp3", TRY(readAll(*p.File)));
   addField(body, "model", p.Model.name);
@@ -45,12 +71,8 @@ base::Result<Transcription> transcribe(const Client& client, const AudioTranscri
       .body = std::move(body.bytes),
   };
   TRY_VOID(base::checkHttpRequest(request));
-  const base::HttpResponse response = TRY(base::sendHttpRequest(request));
-  if (response.status != 200) {
-    std::string status = std::to_string(response.status);
-    if (!response.reason.empty()) status += " " + response.reason;
-    return base::fail("openai: " + status + ": " + base::shownBody(response));
-  }
+  const base::HttpResponse response = TRY(base::withRetries<base::HttpResponse>(
+      calls.retrying, calls.subject, [&] { return upload(request, calls.inFlight); }));
   const std::string& format = p.ResponseFormat;
   if (format == "srt" || format == "vtt" || format == "text") return Transcription{response.body};
   return Transcription{TRY(textMember(response.body))};
@@ -67,8 +89,16 @@ Client NewClient(std::string key) {
   return Client{std::move(key), std::move(base)};
 }
 
-base::Result<Transcription> Transcribe(const Client& client, const AudioTranscriptionNewParams& p) {
-  auto result = transcribe(client, p);
+base::Result<Transcription> Transcribe(const Client& client, const AudioTranscriptionNewParams& p,
+                                       const TranscribeCalls& calls) {
+  // Notices too are told without the key.
+  TranscribeCalls redacted = calls;
+  if (calls.retrying.report) {
+    redacted.retrying.report = [&](const std::string& line) {
+      calls.retrying.report(base::redactSecrets(line, {client.key}));
+    };
+  }
+  auto result = transcribe(client, p, redacted);
   // A service that echoes the key cannot make it appear in a message.
   if (!result)
     return base::fail(base::redactSecrets(std::move(result.error().message), {client.key}));

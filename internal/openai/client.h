@@ -6,6 +6,8 @@
 
 #include "internal/base/error.h"
 #include "internal/base/file.h"
+#include "internal/base/in_flight_limit.h"
+#include "internal/base/retry.h"
 
 namespace openai {
 
@@ -37,10 +39,22 @@ struct Transcription {
   std::string Text;
 };
 
+// How one transcription is sent: the retry policy, the places the service
+// has for requests at once (shared by the calls of a run), and the name of
+// the request in retry notices.
+struct TranscribeCalls {
+  base::Retrying retrying = base::noRetries();
+  base::InFlightLimit* inFlight = nullptr;  // none: no limit
+  std::string subject = "transcription";
+};
+
 // Uploads the audio and returns the text: the raw reply for the formats
 // "srt", "vtt" and "text", else the "text" member of the JSON reply. Any
-// status but 200 fails with "openai: <code> <reason>: <body>". The key never
-// appears in an error.
-base::Result<Transcription> Transcribe(const Client& client, const AudioTranscriptionNewParams& p);
+// status but 200 fails with "openai: <code> <reason>: <body>". A request
+// that fails in passing (a transport failure, 408, 429, 500, 502, 503, 504)
+// is sent again, whole, as calls say; the error is the last attempt's. The
+// key never appears in an error.
+base::Result<Transcription> Transcribe(const Client& client, const AudioTranscriptionNewParams& p,
+                                       const TranscribeCalls& calls = {});
 
 }  // namespace openai

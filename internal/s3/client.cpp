@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <limits>
 
 #include "internal/base/http.h"
@@ -107,17 +108,17 @@ struct Answer {
 
 // Signs and sends one request for the object (its body, if any, set by the
 // caller). Only a failure to get an answer is an error.
-base::Result<Answer> send(const std::string& operation, const Session& session,
-                          base::HttpRequest request, const std::string& bucket,
-                          const std::string& key, const std::string& payloadHash) {
+base::AttemptResult<Answer> send(const std::string& operation, const Session& session,
+                                 base::HttpRequest request, const std::string& bucket,
+                                 const std::string& key, const std::string& payloadHash) {
   Answer answer{{}, operation + " " + objectName(bucket, key), {}, {}};
   if (session.region.empty()) {
-    return base::fail(
+    return base::finalFailure(base::Error{
         answer.context +
-        ": no AWS region configured: set AWS_REGION or a region in the shared config file");
+        ": no AWS region configured: set AWS_REGION or a region in the shared config file"});
   }
   auto found = session.credentials ? *session.credentials : remoteCredentials();
-  if (!found) return base::wrap(answer.context, found.error());
+  if (!found) return base::finalFailure(base::wrap(answer.context, found.error()).error());
   const Credentials& credentials = *found;
   answer.secretAccessKey = credentials.secretAccessKey;
   answer.sessionToken = credentials.sessionToken;
@@ -137,17 +138,47 @@ base::Result<Answer> send(const std::string& operation, const Session& session,
   request.headers = toSign.headers;
   request.headers.push_back(
       {"Authorization", authorizationHeader(credentials, date, session.region, toSign)});
-  auto response = base::sendHttpRequest(request);
-  if (!response) return answer.fail(response.error().message);
+  auto response = base::exchangeHttpRequest(request);
+  if (!response) {
+    return base::transportFailure(answer.fail(response.error().error.message).error(),
+                                  response.error());
+  }
   answer.response = std::move(*response);
   return answer;
 }
 
-// send, with any status but 2xx an error.
+// send under the retry policy: a transport failure or a passing error status
+// of the store (500, 503 SlowDown, ...) sends the request again, after
+// rewind has put its file back where the first attempt began.
+base::Result<Answer> sendRetrying(const std::string& operation, const Session& session,
+                                  const base::HttpRequest& request, const std::string& bucket,
+                                  const std::string& key, const std::string& payloadHash,
+                                  const base::Retrying& retrying,
+                                  const std::function<base::Result<void>()>& rewind = {}) {
+  bool first = true;
+  return base::withRetries<Answer>(retrying, "S3", [&]() -> base::AttemptResult<Answer> {
+    if (!first && rewind) {
+      if (auto rewound = rewind(); !rewound) return base::finalFailure(rewound.error());
+    }
+    first = false;
+    Answer answer = TRY(send(operation, session, request, bucket, key, payloadHash));
+    if (base::isRetryableStatus(answer.response.status)) {
+      return base::statusFailure(answer.fail(serviceError(answer.response)).error(),
+                                 answer.response);
+    }
+    return answer;
+  });
+}
+
+// sendRetrying, with any status but 2xx an error.
 base::Result<base::HttpResponse> exchange(const std::string& operation, const Session& session,
-                                          base::HttpRequest request, const std::string& bucket,
-                                          const std::string& key, const std::string& payloadHash) {
-  Answer answer = TRY(send(operation, session, std::move(request), bucket, key, payloadHash));
+                                          const base::HttpRequest& request,
+                                          const std::string& bucket, const std::string& key,
+                                          const std::string& payloadHash,
+                                          const base::Retrying& retrying,
+                                          const std::function<base::Result<void>()>& rewind) {
+  Answer answer =
+      TRY(sendRetrying(operation, session, request, bucket, key, payloadHash, retrying, rewind));
   if (answer.response.status / 100 != 2) return answer.fail(serviceError(answer.response));
   return std::move(answer.response);
 }
@@ -156,9 +187,10 @@ base::Result<base::HttpResponse> exchange(const std::string& operation, const Se
 
 base::Result<std::optional<ObjectInfo>> headObject(const Session& session,
                                                    const std::string& bucket,
-                                                   const std::string& key) {
-  const Answer answer =
-      TRY(send("head", session, {.method = "HEAD"}, bucket, key, emptyPayloadHash));
+                                                   const std::string& key,
+                                                   const base::Retrying& retrying) {
+  const Answer answer = TRY(
+      sendRetrying("head", session, {.method = "HEAD"}, bucket, key, emptyPayloadHash, retrying));
   const base::HttpResponse& response = answer.response;
   if (response.status == 404) return std::nullopt;
   if (response.status / 100 != 2) return answer.fail(serviceError(response));
@@ -171,18 +203,26 @@ base::Result<std::optional<ObjectInfo>> headObject(const Session& session,
 }
 
 base::Result<void> getObject(const Session& session, const std::string& bucket,
-                             const std::string& key, base::File& file) {
+                             const std::string& key, base::File& file,
+                             const base::Retrying& retrying) {
+  const auto start = file.position();
+  if (!start) return base::wrap("get " + objectName(bucket, key), start.error());
+  const auto rewind = [&]() -> base::Result<void> {
+    TRY_VOID(file.truncate(*start));
+    return file.seek(*start);
+  };
   // An object of any size streams into the file.
   TRY_VOID(exchange("get", session,
                     {.method = "GET",
                      .responseFile = &file,
                      .maxBodySize = std::numeric_limits<std::uint64_t>::max()},
-                    bucket, key, emptyPayloadHash));
+                    bucket, key, emptyPayloadHash, retrying, rewind));
   return {};
 }
 
 base::Result<void> putObject(const Session& session, const std::string& bucket,
-                             const std::string& key, base::File& file) {
+                             const std::string& key, base::File& file,
+                             const base::Retrying& retrying) {
   const std::string object = "put " + objectName(bucket, key);
   const auto size = file.size();
   if (!size) return base::wrap(object, size.error());
@@ -190,8 +230,9 @@ base::Result<void> putObject(const Session& session, const std::string& bucket,
   const auto payloadHash = sha256HexOfFile(file, "upload body");
   if (!payloadHash) return base::wrap(object, payloadHash.error());
   if (auto r = file.seek(0); !r) return base::wrap(object, r.error());
+  // The body is sent again whole, from the file's start.
   TRY_VOID(exchange("put", session, {.method = "PUT", .bodyFile = &file, .bodyLength = *size},
-                    bucket, key, *payloadHash));
+                    bucket, key, *payloadHash, retrying, [&] { return file.seek(0); }));
   return {};
 }
 

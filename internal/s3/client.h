@@ -1,4 +1,6 @@
-// The three object operations the clip cache needs, each one signed request.
+// The three object operations the clip cache needs, each one signed request,
+// sent again under the retry policy when the store or the network fails in
+// passing (a transfer starts again from the start of its file).
 // Errors name the operation and the object, then the service's code and
 // message: "get s3://bucket/key: NoSuchKey: The specified key does not
 // exist. (status 404)".
@@ -10,6 +12,7 @@
 
 #include "internal/base/error.h"
 #include "internal/base/file.h"
+#include "internal/base/retry.h"
 #include "internal/s3/session.h"
 
 namespace s3 {
@@ -20,17 +23,20 @@ struct ObjectInfo {
 };
 
 // The object's size and tag, or nothing when there is no such object.
-base::Result<std::optional<ObjectInfo>> headObject(const Session& session,
-                                                   const std::string& bucket,
-                                                   const std::string& key);
+base::Result<std::optional<ObjectInfo>> headObject(
+    const Session& session, const std::string& bucket, const std::string& key,
+    const base::Retrying& retrying = base::noRetries());
 
-// Writes the object's bytes to file from its current offset.
+// Writes the object's bytes to file from its current offset; an attempt
+// that fails mid-way is cut off the file before the next one.
 base::Result<void> getObject(const Session& session, const std::string& bucket,
-                             const std::string& key, base::File& file);
+                             const std::string& key, base::File& file,
+                             const base::Retrying& retrying = base::noRetries());
 
 // Stores everything in file, from offset 0, as the object. The payload is
 // hashed into the signature, so the service refuses bytes altered on the way.
 base::Result<void> putObject(const Session& session, const std::string& bucket,
-                             const std::string& key, base::File& file);
+                             const std::string& key, base::File& file,
+                             const base::Retrying& retrying = base::noRetries());
 
 }  // namespace s3

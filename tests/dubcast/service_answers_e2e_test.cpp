@@ -145,8 +145,9 @@ TEST_F(ServiceAnswerTest, NoMessageShowsTheKeyOrAUrlsUserInformation) {
   tts.setResponder([](const TTSCall& call) {
     return TTSReply{401, "invalid key " + call.apiKey + std::string(300000, '.'), -1};
   });
+  // One retry each: its notice on standard error must not show them either.
   const ToolRun echoed =
-      dubcast({"--say", "Hello", "-o", "out.wav"},
+      dubcast({"--say", "Hello", "-o", "out.wav", "--retries", "2"},
               {{"DUBCAST_S3_BUCKET", "clips"},
                {"AWS_ENDPOINT_URL_S3", "http://store:s3pass@127.0.0.1:1"},
                {"AWS_REGION", "us-east-1"},
@@ -164,9 +165,12 @@ TEST_F(ServiceAnswerTest, NoMessageShowsTheKeyOrAUrlsUserInformation) {
       "invalid key [redacted]" +
       std::string(65536 - 30, '.') + "... [shortened; 300030 bytes in all]";
   EXPECT_TRUE(echoed.out.ends_with("\n" + error + "\n"));
-  EXPECT_TRUE(echoed.err.starts_with("Error: " + error + "\n"));
+  // The store that cannot be reached is tried again; the refused key is not.
+  EXPECT_TRUE(echoed.err.starts_with("S3: head s3://clips/")) << echoed.err.substr(0, 300);
+  EXPECT_TRUE(echoed.err.contains("; trying again in "));
+  EXPECT_TRUE(echoed.err.contains("\nError: " + error + "\n"));
 
-  const ToolRun unreachable = dubcast({"--say", "Hello", "-o", "out.wav"},
+  const ToolRun unreachable = dubcast({"--say", "Hello", "-o", "out.wav", "--retries", "2"},
                                       {{"ELEVENLABS_BASE_URL", "http://dub:hunter2@127.0.0.1:1"}});
   EXPECT_EQ(unreachable.status, 1);
   EXPECT_TRUE(unreachable.out.contains(

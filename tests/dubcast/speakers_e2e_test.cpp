@@ -95,7 +95,10 @@ TEST_F(SpeakersTest, EachSpeakerIsDubbedWithItsMappedVoice) {
                                "\n  Text: Shall we start?\n"));
   EXPECT_TRUE(tts.calls().empty());
 
-  run = dubcast(mapped);
+  // One clip at a time, so that the requests come in cue order.
+  std::vector<std::string> oneByOne = mapped;
+  oneByOne.insert(oneByOne.end(), {"--jobs", "1"});
+  run = dubcast(oneByOne);
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   const auto calls = tts.calls();
   ASSERT_EQ(calls.size(), 4u);

@@ -97,8 +97,9 @@ TEST_F(SummaryTest, QuietKeepsOnlyWarningsErrorsAndTheSummary) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(tts.calls().size(), 3u);
 
+  // One job, so that the first request, which the service refuses, is segment 1's.
   tts.script({{.status = 401, .body = R"({"detail":"invalid key"})"}});
-  const ToolRun refused = dubcast({"-q", "-t", "other", "-o", "refused.wav"});
+  const ToolRun refused = dubcast({"-q", "--jobs", "1", "-t", "other", "-o", "refused.wav"});
   EXPECT_EQ(refused.status, 1);
   const std::string message =
       R"(failed to generate audio for segment 1: non-200 response: 401 - {"detail":"invalid key"})";

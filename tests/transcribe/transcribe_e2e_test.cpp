@@ -11,6 +11,7 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "internal/base/files.h"
@@ -137,11 +138,14 @@ TEST(TranscribeTool, ShowsAProgressBarOverThePartsOnlyOnATerminal) {
   Session s;
   s.service.answer = [](const Received&, size_t i) { return Reply{200, partSRT(i % 3 + 1)}; };
   s.dir.write("talk.wav", toneWav(13 * kMinute));
-  const auto piped = s.run({"-input=talk.wav", "-output=piped.srt", "-progress"});
+  const auto piped = s.run({"-input=talk.wav", "-output=piped.srt", "-progress", "-jobs=1"});
   ASSERT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(piped.err.find('\r'), std::string::npos);
 
-  const auto shown = s.run({"-input=talk.wav", "-output=shown.srt", "-progress"}, {}, true);
+  // Another folder for the parts, so that nothing is resumed from the first run.
+  const auto shown = s.run(
+      {"-input=talk.wav", "-output=shown.srt", "-progress", "-jobs=1", "-tmp", s.dir.file("tmp2")},
+      {}, true);
   ASSERT_EQ(shown.status, 0) << shown.err;
   EXPECT_EQ(s.dir.read("shown.srt"), s.dir.read("piped.srt"));
   EXPECT_NE(shown.err.find("part_001.wav\n\rparts 0/3 [....................]"), std::string::npos)
@@ -151,8 +155,9 @@ TEST(TranscribeTool, ShowsAProgressBarOverThePartsOnlyOnATerminal) {
   // The progress lines' times differ from run to run; the lines do not.
   EXPECT_EQ(withoutTimes(screenLines(shown.err)), withoutTimes(piped.err));
 
-  const auto quiet =
-      s.run({"-input=talk.wav", "-output=quiet.srt", "-progress", "-quiet"}, {}, true);
+  const auto quiet = s.run({"-input=talk.wav", "-output=quiet.srt", "-progress", "-quiet",
+                            "-jobs=1", "-tmp", s.dir.file("tmp3")},
+                           {}, true);
   ASSERT_EQ(quiet.status, 0) << quiet.err;
   EXPECT_EQ(withoutTimes(quiet.err), withoutTimes(piped.err));
 }
@@ -162,7 +167,9 @@ TEST(TranscribeTool, JoinsThePartsIntoOneShiftedAndRenumberedSRT) {
   Session s;
   s.service.answer = [](const Received&, size_t i) { return Reply{200, partSRT(i + 1)}; };
   s.dir.write("talk.wav", toneWav(13 * kMinute));
-  const auto run = s.run({"-input=talk.wav", "-output=talk.srt", "-progress", "-language=en"});
+  // One part at a time, so that the fake answers the parts in order.
+  const auto run =
+      s.run({"-input=talk.wav", "-output=talk.srt", "-progress", "-language=en", "-jobs=1"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(withoutTimes(run.err),
@@ -170,7 +177,7 @@ TEST(TranscribeTool, JoinsThePartsIntoOneShiftedAndRenumberedSRT) {
             "transcribing 2/3: part_002.wav\ndone 2/3\n"
             "transcribing 3/3: part_003.wav\ndone 3/3\n");
   EXPECT_TRUE(std::regex_search(
-      run.err, std::regex(R"(done 2/3 \([0-9.]+s elapsed, about [0-9ms]+ left\)\n)")))
+      run.err, std::regex(R"(done 2/3 \([0-9.ms]+ elapsed, about [0-9ms]+ left\)\n)")))
       << run.err;
   EXPECT_TRUE(std::regex_search(run.err, std::regex(R"(done 3/3 \([0-9.ms]+ elapsed\)\n$)")))
       << run.err;
@@ -213,7 +220,7 @@ TEST(TranscribeTool, AFailingPartEndsTheRunWithoutOutput) {
     return i == 1 ? Reply{500, "boom for sk-file-key"} : Reply{200, partSRT(i + 1)};
   };
   s.dir.write("talk.wav", toneWav(13 * kMinute));
-  const auto run = s.run({"-input=talk.wav"});
+  const auto run = s.run({"-input=talk.wav", "-jobs=1", "-retries=1"});
   EXPECT_EQ(run.status, 1);
   // The key the service echoed is not shown.
   EXPECT_EQ(run.err, "transcribe " + s.tmp +
@@ -270,7 +277,7 @@ TEST(TranscribeTool, KeepsDigitsSaidInACueAndOneBlankLineBetweenParts) {
     return Reply{200, fmt::format("1\n00:00:01,000 --> 00:00:02,000\n{}\n", 41 + i)};
   };
   s.dir.write("talk.wav", toneWav(7 * kMinute));  // parts of 6 and 1 minutes
-  const auto run = s.run({"-input=talk.wav"});
+  const auto run = s.run({"-input=talk.wav", "-jobs=1"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(s.dir.read("out.srt"),
             "1\n00:00:01,000 --> 00:00:02,000\n41\n\n"
@@ -432,6 +439,116 @@ TEST(TranscribeTool, WithoutAnInputPrintsTheUsage) {
   EXPECT_NE(run.err.find("(default \"out.srt\")"), std::string::npos);
 }
 
+// Sound without pauses whose loudness changes every 6 minutes, so that no
+// two parts hold the same audio.
+std::string partsWav(int64_t minutes) {
+  std::string data;
+  for (int64_t i = 0; i < minutes * kMinute; i++) {
+    const int level = 3000 + 500 * static_cast<int>(i / (6 * kMinute));
+    data += chopwave::testing::sample(16, i % 16 < 8 ? level : -level);
+  }
+  return chopwave::testing::wavFile(1, 8000, 16, data);
+}
+
+// An answer that depends only on the uploaded audio, whatever the order of
+// the uploads: one cue naming a checksum of the file part.
+Reply srtOfAudio(const Received& r) {
+  const std::string audio = field(r, "file");
+  return Reply{200, fmt::format("1\n00:00:01,000 --> 00:00:02,000\naudio {:016x}\n\n",
+                                std::hash<std::string>()(audio))};
+}
+
+TEST(TranscribeTool, PassingFaultsLeaveTheTranscriptOfACleanRun) {
+  if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
+  Session s;
+  s.service.answer = [](const Received& r, size_t) { return srtOfAudio(r); };
+  s.dir.write("talk.wav", partsWav(25));  // 5 parts
+  ASSERT_EQ(s.run({"-input=talk.wav", "-output=clean.srt"}).status, 0);
+  ASSERT_EQ(s.service.received().size(), 5u);
+
+  s.service.faults =
+      openai::testing::FaultMix{.seed = 3, .rate = 0.6, .stall = std::chrono::milliseconds(3000)};
+  for (const int run : {1, 2, 3}) {
+    SCOPED_TRACE(run);
+    // A folder of its own, so that no kept transcript is taken.
+    s.tmp = s.dir.file(fmt::format("tmp{}", run));
+    const std::string out = fmt::format("faulty{}.srt", run);
+    const auto faulty =
+        s.run({"-input=talk.wav", "-output=" + out}, {{"KIT_TEST_NO_PROGRESS_SECONDS", "1"}});
+    ASSERT_EQ(faulty.status, 0) << faulty.err;
+    EXPECT_EQ(s.dir.read(out), s.dir.read("clean.srt"));
+    EXPECT_TRUE(faulty.err.contains("; trying again in ")) << faulty.err;
+    s.service.faults->seed += 100;
+  }
+  const auto sent = s.service.faultsSent();
+  for (const char* kind : {"429 Retry-After", "429", "500", "503", "reset", "cut", "stall"}) {
+    EXPECT_GT(sent.count(kind), 0u) << kind;
+  }
+}
+
+TEST(TranscribeTool, AStalledServiceFailsThePartAfterTheAttempts) {
+  if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
+  Session s;
+  s.service.answer = [](const Received&, size_t) {
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    return Reply{200, partSRT(1)};
+  };
+  s.dir.write("talk.wav", toneWav(2 * kSecond));
+  const auto run =
+      s.run({"-input=talk.wav", "-retries=2"}, {{"KIT_TEST_NO_PROGRESS_SECONDS", "1"}});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(s.service.received().size(), 2u);
+  EXPECT_TRUE(run.err.contains(" (attempt 2 of 2)\n")) << run.err;
+  EXPECT_TRUE(run.err.ends_with("\": nothing sent or received for 1s\n")) << run.err;
+  EXPECT_TRUE(run.err.contains("\ntranscribe " + s.tmp + "/part_001.wav: POST ")) << run.err;
+  EXPECT_FALSE(base::pathExists(s.dir.file("out.srt")));
+}
+
+TEST(TranscribeTool, ARunAfterAFailureUploadsOnlyThePartsWithoutATranscript) {
+  if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
+  Session s;
+  s.dir.write("talk.wav", partsWav(25));  // 5 parts
+  // A clean run elsewhere, for the transcript to expect.
+  s.service.answer = [](const Received& r, size_t) { return srtOfAudio(r); };
+  const std::string tmp = s.tmp;
+  s.tmp = s.dir.file("clean-tmp");
+  ASSERT_EQ(s.run({"-input=talk.wav", "-output=clean.srt"}).status, 0);
+  s.tmp = tmp;
+
+  // Part 3 of 5 is refused: parts 1 and 2 keep their transcripts.
+  s.service.answer = [](const Received& r, size_t i) {
+    return i == 7 ? Reply{400, "no"} : srtOfAudio(r);
+  };
+  const auto failed = s.run({"-input=talk.wav", "-jobs=1"});
+  ASSERT_EQ(failed.status, 1);
+  ASSERT_EQ(s.service.received().size(), 8u);
+
+  s.service.answer = [](const Received& r, size_t) { return srtOfAudio(r); };
+  const auto resumed = s.run({"-input=talk.wav", "-progress"});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(s.service.received().size(), 11u);  // parts 3, 4 and 5
+  EXPECT_EQ(s.dir.read("out.srt"), s.dir.read("clean.srt"));
+  EXPECT_TRUE(resumed.err.starts_with("resuming: 2 of 5 parts already transcribed in " + s.tmp +
+                                      "; uploading 3\ntranscribing 1/5: part_001.wav\nkept 1/5: "
+                                      "part_001."))
+      << resumed.err;
+  // The lines of one part at a time, though three are sent at once.
+  std::string lines;
+  for (int n = 1; n <= 5; n++) {
+    lines += fmt::format("transcribing {}/5: part_{:03}.wav\n", n, n);
+    lines += n <= 2 ? fmt::format("kept {}/5: part_{:03}.\n", n, n) : fmt::format("done {}/5\n", n);
+  }
+  std::string shown = resumed.err.substr(resumed.err.find('\n') + 1);
+  for (size_t at; (at = shown.find(".srt")) != std::string::npos;) {
+    shown.erase(shown.rfind('.', at - 1) + 1, at + 4 - shown.rfind('.', at - 1) - 1);
+  }
+  EXPECT_EQ(withoutTimes(shown), lines);
+
+  // Another language is another transcript: every part is sent again.
+  ASSERT_EQ(s.run({"-input=talk.wav", "-language=fr"}).status, 0);
+  EXPECT_EQ(s.service.received().size(), 16u);
+}
+
 }  // namespace
 
 namespace {
@@ -464,7 +581,7 @@ TEST(TranscribeTool, AVideoBecomesWebVTTAndASilentPartIsNeverSent) {
       base::ChildOutput::Capture);
   ASSERT_FALSE(made.error) << made.output;
 
-  const auto run = s.run({"-input=talk.mp4", "-output=talk.vtt", "-progress"});
+  const auto run = s.run({"-input=talk.mp4", "-output=talk.vtt", "-progress", "-jobs=1"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(withoutTimes(run.err),
             "transcribing 1/3: part_001.wav\ndone 1/3\n"
