@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <ostream>
 
 #include "cmd/transcribe/api_key.h"
@@ -13,6 +12,7 @@
 #include "cmd/transcribe/temp_folder.h"
 #include "internal/base/file.h"
 #include "internal/base/files.h"
+#include "internal/base/paths.h"
 #include "internal/chopwave/split.h"
 #include "internal/openai/client.h"
 
@@ -26,7 +26,8 @@ constexpr base::Duration kTolerance = 1min;
 constexpr base::Duration kShortestPart = 100ms;
 
 std::string lastElement(const std::string& path) {
-  return std::filesystem::path(path).filename().string();
+  const size_t separator = base::lastSeparator(path);
+  return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
 int transcribeAll(const Options& o, std::ostream& err) {
