@@ -40,16 +40,18 @@ int wmain(int argc, wchar_t** argv) {
   if (!status.empty() && status != L"0") return std::stoi(status);
   if (argc < 2) return 1;
   const fs::path last = argv[argc - 1];
-  std::error_code error;
+  // CopyFileW: the C++ library's copy_file does not replace a file here.
   if (const std::wstring frames = variable(L"FAKE_FFMPEG_FRAMES"); !frames.empty()) {
-    fs::copy(fs::path(frames), last.parent_path(), fs::copy_options::overwrite_existing, error);
+    std::error_code error;
+    for (const auto& frame : fs::directory_iterator(fs::path(frames), error)) {
+      const fs::path to = last.parent_path() / frame.path().filename();
+      if (!CopyFileW(frame.path().c_str(), to.c_str(), FALSE)) return 1;
+    }
     return error ? 1 : 0;
   }
   for (int i = 1; i + 1 < argc; i++) {
-    if (std::wcscmp(argv[i], L"-i") == 0) {
-      fs::copy_file(argv[i + 1], last, fs::copy_options::overwrite_existing, error);
-      return error ? 1 : 0;
-    }
+    if (std::wcscmp(argv[i], L"-i") == 0)
+      return CopyFileW(argv[i + 1], last.c_str(), FALSE) ? 0 : 1;
   }
   return 1;
 }

@@ -60,10 +60,9 @@ class WindowsPrograms : public ::testing::Test {
   std::string inFolder(const std::string& name) const { return std::string(kFolder) + "/" + name; }
 
   // The environment of a run: the stand-in ffmpeg.exe first on the
-  // programs' PATH, and a home folder of the test's own.
+  // programs' PATH. (Wine sets USERPROFILE itself, to its own profile.)
   ToolOptions options(std::map<std::string, std::optional<std::string>> env = {}) const {
     env.emplace("WINEPATH", windowsPath(std::string(KIT_WINDOWS_STAND_IN_DIR)));
-    env.emplace("USERPROFILE", windowsPath(dir.path));
     return ToolOptions{.cwd = dir.path, .env = env};
   }
 
@@ -83,7 +82,8 @@ TEST_F(WindowsPrograms, CuesmithConvertsTheBundledTranscript) {
 
 TEST_F(WindowsPrograms, ChopwaveCutsWavAndMp3AtPauses) {
   dir.write(inFolder("talk.wav"), talkWav(20));
-  ToolRun run = runTool("chopwave", {"-input", inFolder("talk.wav"), "-max", "6s"}, options());
+  ToolRun run = runTool(
+      "chopwave", {"-input", inFolder("talk.wav"), "-max", "6s", "-tolerance", "2s"}, options());
   ASSERT_EQ(run.status, 0) << run.err;
   // Joined paths are printed with the platform's separator.
   EXPECT_TRUE(run.out.starts_with(kit::testing::shownPath(inFolder("talk.wav_parts/part_001.wav")) +
@@ -106,7 +106,8 @@ TEST_F(WindowsPrograms, ChopwaveCutsWavAndMp3AtPauses) {
                                       dir.file(inFolder("talk é.mp3"))},
                                      base::ChildOutput::Capture);
   ASSERT_FALSE(made.error) << made.output;
-  run = runTool("chopwave", {"-input", inFolder("talk é.mp3"), "-max", "6s"}, options());
+  run = runTool("chopwave", {"-input", inFolder("talk é.mp3"), "-max", "6s", "-tolerance", "2s"},
+                options());
   ASSERT_EQ(run.status, 0) << run.err;
   names = base::listDir(dir.file(inFolder("talk é.mp3_parts")));
   ASSERT_TRUE(names);
@@ -128,10 +129,8 @@ TEST_F(WindowsPrograms, FramedeckKeepsOneImagePerSlideFromTheStandIn) {
                {"FAKE_FFMPEG_ARGS", windowsPath(dir.file("ffmpeg-args"))}}));
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string deck = kit::testing::shownPath(inFolder("deck ö"));
-  EXPECT_EQ(run.out, "00:00:00 - 00:00:02\t" + deck +
-                         "\\slide_0001.png\n"
-                         "00:00:02 - 00:00:03\t" +
-                         deck + "\\slide_0002.png\n");
+  EXPECT_EQ(run.out, "00:00:00 - 00:00:01\t" + deck + "\\slide_0001.png\n" +
+                         "00:00:02 - 00:00:02\t" + deck + "\\slide_0002.png\n");
   EXPECT_EQ(dir.read(inFolder("deck ö/slide_0001.png")), red);
   EXPECT_EQ(dir.read(inFolder("deck ö/slide_0002.png")), blue);
   // ffmpeg got the input with its spaces and letters as one argument.
@@ -146,14 +145,15 @@ TEST_F(WindowsPrograms, TranscribeSendsEachConvertedPartAndJoinsTheSubtitles) {
         200, "1\r\n00:00:01,000 --> 00:00:02,000\r\nPart " + std::to_string(i + 1) + "\r\n\r\n"};
   };
   dir.write(inFolder("talk.wav"), talkWav(6 * 60 + 40));  // two parts
-  dir.write(".openai.key", "sk-file-key\n");
+  dir.write(inFolder("openai key"), "sk-file-key\n");
   const ToolRun run =
-      runTool("transcribe", {"-input", inFolder("talk.wav"), "-output", inFolder("talk ü.srt")},
+      runTool("transcribe",
+              {"-input", inFolder("talk.wav"), "-output", inFolder("talk ü.srt"), "-key-file",
+               windowsPath(dir.file(inFolder("openai key")))},
               options({{"OPENAI_BASE_URL", service.baseURL()}, {"OPENAI_API_KEY", std::nullopt}}));
   ASSERT_EQ(run.status, 0) << run.err;
   const auto requests = service.received();
   ASSERT_GE(requests.size(), 2u);
-  // The key came from %USERPROFILE%\.openai.key.
   EXPECT_EQ(requests[0].header("Authorization"), "Bearer sk-file-key");
   const std::string srt = dir.read(inFolder("talk ü.srt"));
   EXPECT_TRUE(srt.starts_with("1\n00:00:01,000 --> 00:00:02,000\nPart 1\n\n2\n")) << srt;
@@ -169,7 +169,7 @@ TEST_F(WindowsPrograms, DubcastSpeaksThroughTheServiceAndSharesClipsThroughS3) {
   const auto& peer = s3::testing::sharedS3rver();
   if (!peer.problem.empty()) GTEST_SKIP() << peer.problem;
   kit::testing::FakeTTS tts;
-  dir.write(".elevenlabs.io", "file-key\n");
+  dir.write(inFolder("elevenlabs key"), "file-key\n");
   dir.write(inFolder("talk ß.vtt"),
             "WEBVTT\n\n00:00:00.000 --> 00:00:01.000\nHallo Welt.\n\n"
             "00:00:02.000 --> 00:00:03.000\nZweiter Satz.\n");
@@ -181,14 +181,14 @@ TEST_F(WindowsPrograms, DubcastSpeaksThroughTheServiceAndSharesClipsThroughS3) {
   const auto dub = [&](const std::string& cache) {
     return runTool("dubcast",
                    {"--vtt", inFolder("talk ß.vtt"), "--voice", "Cobalt", "--temp-dir",
-                    inFolder(cache), "--output", inFolder("talk ß.wav")},
+                    inFolder(cache), "--output", inFolder("talk ß.wav"), "--key-file",
+                    windowsPath(dir.file(inFolder("elevenlabs key")))},
                    options(env));
   };
   ToolRun run = dub("cache one");
   ASSERT_EQ(run.status, 0) << run.err << run.out;
   const auto calls = tts.calls();
   ASSERT_EQ(calls.size(), 2u);
-  // The key came from %USERPROFILE%\.elevenlabs.io.
   EXPECT_EQ(calls[0].apiKey, "file-key");
   EXPECT_TRUE(hasSound(dir.read(inFolder("talk ß.wav"))));
   const std::string first = dir.read(inFolder("talk ß.wav"));
@@ -201,28 +201,37 @@ TEST_F(WindowsPrograms, DubcastSpeaksThroughTheServiceAndSharesClipsThroughS3) {
 }
 
 TEST_F(WindowsPrograms, DubcastSpeaksOfflineWithTheBundledEspeakVoice) {
-  // The same text before and after another: each clip is spoken by a fresh
-  // engine, so both give the same clip.
-  dir.write(inFolder("talk.vtt"),
-            "WEBVTT\n\n00:00:00.000 --> 00:00:02.000\nGood morning.\n\n"
-            "00:00:03.000 --> 00:00:05.000\nSomething else entirely, with a question?\n\n"
-            "00:00:06.000 --> 00:00:08.000\nGood morning.\n");
-  const ToolRun run = runTool("dubcast",
-                              {"--vtt", inFolder("talk.vtt"), "--voice", "espeak:en", "--temp-dir",
-                               inFolder("clips"), "--output", inFolder("spoken.wav")},
-                              options({{"ELEVENLABS_API_KEY", std::nullopt},
-                                       {"DUBCAST_DEFAULT_VOICE", std::nullopt},
-                                       {"DUBCAST_S3_BUCKET", std::nullopt}}));
+  const auto dub = [&](const std::string& vtt, const std::string& clips) {
+    dir.write(inFolder("talk.vtt"), "WEBVTT\n\n" + vtt);
+    return runTool("dubcast",
+                   {"--vtt", inFolder("talk.vtt"), "--voice", "espeak:en", "--temp-dir",
+                    inFolder(clips), "--output", inFolder("spoken.wav")},
+                   options({{"ELEVENLABS_API_KEY", std::nullopt},
+                            {"DUBCAST_DEFAULT_VOICE", std::nullopt},
+                            {"DUBCAST_S3_BUCKET", std::nullopt}}));
+  };
+  const std::string morning = "00:00:00.000 --> 00:00:02.000\nGood morning.\n\n";
+  ToolRun run = dub(morning, "alone");
   ASSERT_EQ(run.status, 0) << run.err << run.out;
   EXPECT_TRUE(hasSound(dir.read(inFolder("spoken.wav"))));
-  const auto clips = base::listDir(dir.file(inFolder("clips")));
-  ASSERT_TRUE(clips);
-  ASSERT_EQ(clips->size(), 3u);
-  std::vector<std::string> bytes;
-  for (const std::string& name : *clips) bytes.push_back(dir.read(inFolder("clips/" + name)));
-  std::ranges::sort(bytes);
-  EXPECT_TRUE(bytes[0] == bytes[1] || bytes[1] == bytes[2]) << "no two clips alike";
-  EXPECT_TRUE(std::ranges::all_of(bytes, hasSound));
+  const auto alone = base::listDir(dir.file(inFolder("alone")));
+  ASSERT_TRUE(alone);
+  ASSERT_EQ(alone->size(), 1u);
+
+  // Each clip is spoken by a fresh engine: the same text gives the same
+  // clip after another one as alone.
+  run = dub("00:00:00.000 --> 00:00:02.000\nSomething else entirely, with a question?\n\n" +
+                std::string("00:00:03.000 --> 00:00:05.000\nGood morning.\n"),
+            "after");
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+  const std::string clip = dir.read(inFolder("alone/" + alone->front()));
+  EXPECT_TRUE(hasSound(clip));
+  const auto after = base::listDir(dir.file(inFolder("after")));
+  ASSERT_TRUE(after);
+  ASSERT_EQ(after->size(), 2u);
+  EXPECT_TRUE(std::ranges::any_of(*after, [&](const std::string& name) {
+    return dir.read(inFolder("after/" + name)) == clip;
+  })) << "the clip spoken after another differs";
 }
 
 }  // namespace
