@@ -20,7 +20,8 @@ constexpr char kWorkVariable[] = "KIT_FRESH_WORK";
 constexpr char kDone = '0';
 constexpr char kFailed = '1';
 
-// A handle wrapped as a File that does not close it.
+// Reads the handle to its end through a File that borrows it (and does
+// not close it).
 Result<std::string> readAll(HANDLE handle, const std::string& subject) {
   File file;
   file.path = subject;
@@ -38,6 +39,7 @@ Result<std::string> readAll(HANDLE handle, const std::string& subject) {
   return result;
 }
 
+// Writes all of data through a File that borrows the handle.
 Result<void> writeAll(HANDLE handle, std::string_view data, const std::string& subject) {
   File file;
   file.path = subject;
