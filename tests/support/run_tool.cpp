@@ -21,6 +21,14 @@ std::string windowsBinDir() {
   return dir != nullptr ? dir : "";
 }
 
+std::string invokedAs(const std::string& program) {
+  const std::string dir = windowsBinDir();
+  if (dir.empty()) return binPath(program);
+  std::string path = "Z:" + dir + "/" + program + ".exe";
+  std::ranges::replace(path, '/', '\\');
+  return path;
+}
+
 std::string shownPath(std::string path) {
   if (!windowsBinDir().empty()) std::ranges::replace(path, '/', '\\');
   return path;

@@ -33,6 +33,11 @@ std::string windowsBinDir();
 // backslashes for the Windows programs.
 std::string shownPath(std::string path);
 
+// The name that a built program is invoked by, as it sees it (what its
+// usage text shows): the path runTool starts it by, in Windows form under
+// Wine.
+std::string invokedAs(const std::string& program);
+
 // A path below the source tree.
 std::string sourcePath(const std::string& relative);
 
