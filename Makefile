@@ -1,5 +1,6 @@
 # Front door: thin calls of the CMake presets and the scripts.
-.PHONY: all test demo bench fuzz lint format-check format windows-deps clean install package
+.PHONY: all test demo bench fuzz lint format-check format windows-deps windows test-windows clean \
+  install package
 
 all:
 	cmake --preset release >/dev/null
@@ -53,6 +54,22 @@ format:
 # The libraries of the Windows cross-build, into build/windows-deps/prefix.
 windows-deps:
 	scripts/windows-deps
+
+# The five programs for 64-bit Windows in build/windows/bin, and the zip a
+# Windows user unpacks, in dist/.
+windows: windows-deps
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows
+	scripts/windows-zip
+
+# The end-to-end tests against the Windows programs, run under Wine in a
+# Wine prefix of their own, made before the tests start.
+WINE_ENV = WINEPREFIX=$(CURDIR)/build/windows/wineprefix WINEDEBUG=-all
+test-windows: windows
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev
+	$(WINE_ENV) wineboot --init
+	$(WINE_ENV) ctest --preset windows
 
 clean:
 	rm -rf build

@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "cmd/cuesmith/command_line.h"
+#include "internal/base/console.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  return cuesmith::runCommandLine(argv[0], std::vector<std::string>(argv + 1, argv + argc),
+  base::setUpStandardStreams();
+  const std::vector<std::string> args = base::commandLineArguments(argc, argv);
+  return cuesmith::runCommandLine(args[0], std::vector<std::string>(args.begin() + 1, args.end()),
                                   std::cout, std::cerr);
 }

@@ -12,6 +12,7 @@
 #include "cmd/dubcast/voice_map.h"
 #include "cmd/dubcast/voices.h"
 #include "internal/base/files.h"
+#include "internal/base/paths.h"
 #include "internal/base/text.h"
 #include "internal/s3/client.h"
 #include "internal/s3/session.h"
@@ -22,7 +23,7 @@ namespace {
 constexpr const char* kModelID = "eleven_multilingual_v2";
 
 std::string baseName(const std::string& path) {
-  const size_t slash = path.rfind('/');
+  const size_t slash = base::lastSeparator(path);
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

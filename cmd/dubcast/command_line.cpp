@@ -9,6 +9,7 @@
 #include "cmd/dubcast/environment.h"
 #include "cmd/dubcast/repeated_flag.h"
 #include "cmd/dubcast/run.h"
+#include "cmd/dubcast/stretch.h"
 #include "internal/base/folders.h"
 #include "internal/base/long_flags.h"
 #include "internal/base/paths.h"
@@ -129,6 +130,9 @@ base::Result<void> validateInput(const Config& config) {
 base::Result<void> validateFit(const Config& config) {
   if (config.Fit != "push" && config.Fit != "stretch") {
     return base::fail("invalid --fit " + base::quote(config.Fit) + ": use push or stretch");
+  }
+  if (config.Fit == "stretch" && !canStretch()) {
+    return base::fail("--fit stretch is not available: this dubcast was built without Rubber Band");
   }
   if (!(config.MaxStretch >= 1) || !std::isfinite(config.MaxStretch)) {
     return base::fail("invalid --max-stretch " + base::floatText(config.MaxStretch) +

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cmd/dubcast/resample.h"
+#include "internal/base/folders.h"
 #include "internal/base/fresh_process.h"
 #include "internal/base/text.h"
 
@@ -27,11 +28,14 @@ int collectSamples(short* wav, int count, espeak_EVENT* events) {
 }
 
 // espeak-ng keeps global state: it is started once per process, and its
-// sample rate is what it reports then.
+// sample rate is what it reports then. Its data is the system's, or the
+// copy that ships beside the program.
 base::Result<int> startEspeak() {
   static const int rate = [] {
-    const int r =
-        espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+    const std::string dataFolder = base::bundledDataFolder();
+    const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0,
+                                    dataFolder.empty() ? nullptr : dataFolder.c_str(),
+                                    espeakINITIALIZE_DONT_EXIT);
     if (r > 0) espeak_SetSynthCallback(collectSamples);
     return r;
   }();
@@ -39,7 +43,41 @@ base::Result<int> startEspeak() {
   return rate;
 }
 
+// What a fresh process is asked to speak: the speed's bytes, the voice's
+// name, a NUL, and the text.
+std::string speechRequest(double speed, const std::string& name, const std::string& text) {
+  std::string request(sizeof speed, '\0');
+  std::memcpy(request.data(), &speed, sizeof speed);
+  return request + name + '\0' + text;
+}
+
+// The raw 16-bit samples of the request, at espeak-ng's own rate.
+base::Result<std::string> speakRequest(std::string_view request) {
+  double speed = 0;
+  std::memcpy(&speed, request.data(), sizeof speed);
+  request.remove_prefix(sizeof speed);
+  const std::string name(request.substr(0, request.find('\0')));
+  const std::string text(request.substr(name.size() + 1));
+  TRY(startEspeak());
+  if (name.empty() || espeak_SetVoiceByName(name.c_str()) != EE_OK) {
+    return base::fail("unknown espeak voice " + base::quote(name));
+  }
+  const double wordsPerMinute =
+      std::clamp(espeakRATE_NORMAL * speed, double{espeakRATE_MINIMUM}, double{espeakRATE_MAXIMUM});
+  espeak_SetParameter(espeakRATE, static_cast<int>(std::lround(wordsPerMinute)), 0);
+
+  std::vector<short> samples;
+  if (espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
+                   &samples) != EE_OK ||
+      espeak_Synchronize() != EE_OK) {
+    return base::fail("espeak-ng could not speak the text");
+  }
+  return std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2);
+}
+
 }  // namespace
+
+const base::FreshWork kEspeakWork{"espeak", &speakRequest};
 
 bool isEspeakVoice(std::string_view voice) { return voice.starts_with(kPrefix); }
 
@@ -53,22 +91,8 @@ base::Result<std::string> espeakSpeech(std::string_view voice, const std::string
   // The engine carries state from one text into the next (and cannot be
   // started again), so every clip is spoken by a copy of the engine as it
   // was started: the same text, voice and speed always give the same clip.
-  const std::string spoken = TRY(base::runInFreshProcess([&]() -> base::Result<std::string> {
-    if (name.empty() || espeak_SetVoiceByName(name.c_str()) != EE_OK) {
-      return base::fail("unknown espeak voice " + base::quote(name));
-    }
-    const double wordsPerMinute = std::clamp(espeakRATE_NORMAL * speed, double{espeakRATE_MINIMUM},
-                                             double{espeakRATE_MAXIMUM});
-    espeak_SetParameter(espeakRATE, static_cast<int>(std::lround(wordsPerMinute)), 0);
-
-    std::vector<short> samples;
-    if (espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
-                     &samples) != EE_OK ||
-        espeak_Synchronize() != EE_OK) {
-      return base::fail("espeak-ng could not speak the text");
-    }
-    return std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2);
-  }));
+  const std::string spoken =
+      TRY(base::runInFreshProcess(kEspeakWork, speechRequest(speed, name, text)));
   std::vector<short> samples(spoken.size() / 2);
   std::memcpy(samples.data(), spoken.data(), samples.size() * 2);
   const std::vector<float> resampled = TRY(resample(samples, rate, kOutputRate));

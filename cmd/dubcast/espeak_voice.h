@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "internal/base/error.h"
+#include "internal/base/fresh_process.h"
 
 namespace dubcast {
 
@@ -18,5 +19,9 @@ bool isEspeakVoice(std::string_view voice);
 // 44100 samples per second, like the service's pcm_44100 format.
 base::Result<std::string> espeakSpeech(std::string_view voice, const std::string& text,
                                        double speed);
+
+// The synthesis that espeakSpeech has a fresh process do, for the program's
+// main to serve (base::serveFreshWork).
+extern const base::FreshWork kEspeakWork;
 
 }  // namespace dubcast

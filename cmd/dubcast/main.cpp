@@ -4,9 +4,15 @@
 #include <vector>
 
 #include "cmd/dubcast/command_line.h"
+#include "cmd/dubcast/espeak_voice.h"
+#include "internal/base/console.h"
+#include "internal/base/fresh_process.h"
 #include "internal/base/terminal.h"
 
 int main(int argc, char** argv) {
-  return dubcast::runCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::cout,
+  if (const auto status = base::serveFreshWork({&dubcast::kEspeakWork, 1})) return *status;
+  base::setUpStandardStreams();
+  const std::vector<std::string> args = base::commandLineArguments(argc, argv);
+  return dubcast::runCommandLine(std::vector<std::string>(args.begin() + 1, args.end()), std::cout,
                                  std::cerr, base::standardErrorIsTerminal());
 }

@@ -1,16 +1,16 @@
 #include "cmd/dubcast/output_check.h"
 
-#include <filesystem>
-
 #include "internal/base/files.h"
+#include "internal/base/paths.h"
 
 namespace dubcast {
 namespace {
 
 // The folder a relative name without one lies in is the working folder.
 std::string folderOf(const std::string& path) {
-  const std::string folder = std::filesystem::path(path).parent_path().string();
-  return folder.empty() ? "." : folder;
+  const size_t separator = base::lastSeparator(path);
+  if (separator == std::string::npos) return ".";
+  return separator == 0 ? path.substr(0, 1) : path.substr(0, separator);
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 #include "cmd/dubcast/planning.h"
 
-#include <openssl/evp.h>
-
 #include <fmt/format.h>
 
 #include <ostream>
 
 #include "cmd/dubcast/voices.h"
+#include "internal/base/crypto.h"
 #include "internal/base/paths.h"
 #include "internal/base/text.h"
 
@@ -36,11 +35,8 @@ std::string cueText(const Cue& cue, bool dropVoiceTags) {
 }  // namespace
 
 std::string md5Hex(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr);
   std::string hex;
-  for (unsigned int i = 0; i < size; i++) hex += fmt::format("{:02x}", digest[i]);
+  for (const char c : base::md5(bytes)) hex += fmt::format("{:02x}", static_cast<unsigned char>(c));
   return hex;
 }
 

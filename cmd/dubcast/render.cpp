@@ -135,6 +135,7 @@ base::Result<void> makeClips(const std::vector<AudioSegment>& segments, const Co
   std::ostream barLines(&besideBar);
   SharedClips shared(segments);
   std::vector<ClipSource> sources(segments.size());
+  base::updateProgress(bar, 0);
   auto made = base::runOrdered(
       segments.size(), jobsFor(segments, config),
       [&](size_t i, std::ostream& lines) -> base::Result<void> {

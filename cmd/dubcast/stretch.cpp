@@ -54,4 +54,6 @@ std::vector<double> stretchSpeech(std::span<const double> samples, int sampleRat
   return out;
 }
 
+bool canStretch() { return true; }
+
 }  // namespace dubcast

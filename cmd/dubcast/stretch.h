@@ -14,4 +14,8 @@ namespace dubcast {
 // for voices: soft onsets and gliding pitch.
 std::vector<double> stretchSpeech(std::span<const double> samples, int sampleRate, double factor);
 
+// Whether this build stretches: false where it was built without Rubber
+// Band (the Windows build), which refuses --fit stretch.
+bool canStretch();
+
 }  // namespace dubcast

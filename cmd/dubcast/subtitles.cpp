@@ -4,13 +4,14 @@
 
 #include "cmd/dubcast/cue_text.h"
 #include "internal/base/files.h"
+#include "internal/base/paths.h"
 #include "internal/base/text.h"
 
 namespace dubcast {
 namespace {
 
 std::string lowerCaseExtension(const std::string& path) {
-  const size_t slash = path.rfind('/');
+  const size_t slash = base::lastSeparator(path);
   const size_t dot = path.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
   std::string extension = path.substr(dot);

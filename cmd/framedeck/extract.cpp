@@ -1,7 +1,6 @@
 #include "cmd/framedeck/extract.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <algorithm>
 
 #include "internal/base/files.h"
 #include "internal/base/paths.h"
@@ -10,10 +9,13 @@
 namespace framedeck {
 namespace {
 
-// ffmpeg takes "name:" before the first slash for a protocol.
+// ffmpeg takes "name:" before the first separator for a protocol, except
+// a drive letter on Windows.
 bool looksLikeProtocol(const std::string& path) {
   const size_t colon = path.find(':');
-  return colon != std::string::npos && colon < path.find('/');
+  if (colon == std::string::npos) return false;
+  if (base::kPathSeparator == '\\' && colon == 1) return false;
+  return std::ranges::none_of(path.substr(0, colon), base::isPathSeparator);
 }
 
 }  // namespace
@@ -31,11 +33,7 @@ std::string framePattern(const std::string& outDir) {
 
 base::Result<std::string> makeFrameFolder(const std::string& outDir) {
   TRY_VOID(base::makeDirs(outDir));
-  std::string path = base::joinPath(outDir, "frames-XXXXXX");
-  if (::mkdtemp(path.data()) == nullptr) {
-    return base::fail("mkdir " + path + ": " + base::systemErrorText(errno));
-  }
-  return path;
+  return base::makeUniqueFolder(base::joinPath(outDir, "frames-"));
 }
 
 base::Result<void> extractFrames(const std::string& video, const std::string& frameDir,

@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "cmd/framedeck/command_line.h"
+#include "internal/base/console.h"
 #include "internal/base/terminal.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  return framedeck::runCommandLine(argv[0], std::vector<std::string>(argv + 1, argv + argc),
+  base::setUpStandardStreams();
+  const std::vector<std::string> args = base::commandLineArguments(argc, argv);
+  return framedeck::runCommandLine(args[0], std::vector<std::string>(args.begin() + 1, args.end()),
                                    std::cout, std::cerr, base::standardErrorIsTerminal());
 }

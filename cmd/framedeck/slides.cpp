@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "internal/base/files.h"
 #include "internal/base/paths.h"
 
 namespace framedeck {
@@ -32,9 +33,9 @@ void keepSlideImages(const std::vector<std::string>& files, const std::vector<se
   int64_t slide = 1;
   for (const std::string& file : files) {
     if (keep.contains(file)) {
-      std::rename(file.c_str(), slidePath(outDir, slide++).c_str());
+      (void)base::renamePath(file, slidePath(outDir, slide++));
     } else {
-      std::remove(file.c_str());
+      (void)base::removeFile(file);
     }
   }
 }

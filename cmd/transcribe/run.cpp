@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -22,6 +21,7 @@
 #include "internal/base/files.h"
 #include "internal/base/in_flight_limit.h"
 #include "internal/base/ordered_jobs.h"
+#include "internal/base/paths.h"
 #include "internal/base/progress_bar.h"
 #include "internal/base/retry.h"
 #include "internal/chopwave/silent_part.h"
@@ -38,7 +38,8 @@ constexpr base::Duration kTolerance = 1min;
 constexpr base::Duration kShortestPart = 100ms;
 
 std::string lastElement(const std::string& path) {
-  return std::filesystem::path(path).filename().string();
+  const size_t separator = base::lastSeparator(path);
+  return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
 using Clock = std::chrono::steady_clock;

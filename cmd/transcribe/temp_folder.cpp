@@ -1,8 +1,8 @@
 #include "cmd/transcribe/temp_folder.h"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
+#include "internal/base/crypto.h"
 #include "internal/base/file.h"
 #include "internal/base/folders.h"
 #include "internal/base/paths.h"
@@ -20,11 +20,10 @@ std::string inputFolderName(const std::string& input) {
   const std::string identity =
       fmt::format("{}\n{}\n{}.{:09}", file->path, file->stamp.size, file->stamp.modifiedSeconds,
                   file->stamp.modifiedNanoseconds);
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(identity.data(), identity.size(), digest, &size, EVP_sha256(), nullptr);
+  const std::string digest = base::sha256(identity);
   std::string name;
-  for (unsigned int i = 0; i < 16; i++) name += fmt::format("{:02x}", digest[i]);
+  for (size_t i = 0; i < 16; i++)
+    name += fmt::format("{:02x}", static_cast<unsigned char>(digest[i]));
   return name;
 }
 

@@ -15,6 +15,10 @@ namespace base {
 
 Result<void> makeDirs(const std::string& path);
 
+// Creates a new folder, private to the user, named prefix and six random
+// letters or digits, and returns its path. Fails with "mkdir <path>: <cause>".
+Result<std::string> makeUniqueFolder(const std::string& prefix);
+
 Result<std::string> readFile(const std::string& path);
 
 // Creates or truncates path and writes data in one go.

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,8 @@
 #include <utility>
 
 #include <fmt/format.h>
+
+#include "internal/base/crypto.h"
 
 namespace base {
 namespace {
@@ -53,12 +54,10 @@ int linkUnnamed(int fd, const std::string& path) {
 std::string freshNameBeside(const std::string& path) {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char random[6] = {};
-  if (::getrandom(random, sizeof random, 0) != sizeof random) {
-    for (unsigned char& c : random) c = static_cast<unsigned char>(std::rand());
-  }
   std::string name = path + ".tmp-";
-  for (const unsigned char c : random) name += kLetters[c % (sizeof kLetters - 1)];
+  for (const char c : randomBytes(6)) {
+    name += kLetters[static_cast<unsigned char>(c) % (sizeof kLetters - 1)];
+  }
   return name;
 }
 
@@ -103,6 +102,12 @@ Result<void> makeDirs(const std::string& path) {
     return osError("mkdir", path, e);
   }
   return {};
+}
+
+Result<std::string> makeUniqueFolder(const std::string& prefix) {
+  std::string path = prefix + "XXXXXX";
+  if (::mkdtemp(path.data()) == nullptr) return osError("mkdir", path, errno);
+  return path;
 }
 
 Result<std::string> readFile(const std::string& path) {

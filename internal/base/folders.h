@@ -6,10 +6,17 @@
 
 namespace base {
 
-// The home folder (HOME); empty when none is set.
+// The home folder (HOME; USERPROFILE on Windows); empty when none is set.
 std::string homeFolder();
 
-// The folder for temporary files: TMPDIR when set and not empty, else /tmp.
+// The folder for temporary files: TMPDIR when set and not empty, else /tmp;
+// on Windows the one the system names (TMP, TEMP, USERPROFILE, the Windows
+// folder, in that order).
 std::string tempFolder();
+
+// The folder that holds the data a program ships with (espeak-ng's voices):
+// on Windows the program's own folder; empty elsewhere, where the data is
+// installed with the system's packages.
+std::string bundledDataFolder();
 
 }  // namespace base

@@ -10,4 +10,7 @@ std::string tempFolder() {
   return tmp.empty() ? "/tmp" : tmp;
 }
 
+// Data is installed with the system's packages.
+std::string bundledDataFolder() { return ""; }
+
 }  // namespace base

@@ -30,7 +30,7 @@ Result<std::string> readAll(int fd) {
 
 }  // namespace
 
-Result<std::string> runInFreshProcess(const std::function<Result<std::string>()>& work) {
+Result<std::string> runInFreshProcess(const FreshWork& work, std::string_view input) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return fail("pipe: " + systemErrorText(errno));
   const pid_t pid = ::fork();
@@ -42,7 +42,7 @@ Result<std::string> runInFreshProcess(const std::function<Result<std::string>()>
   }
   if (pid == 0) {
     ::close(fds[0]);
-    const auto result = work();
+    const auto result = work.run(input);
     const std::string answer = result ? kDone + *result : kFailed + result.error().message;
     // _exit: the parent's buffered output and exit handlers are not the child's.
     File pipe;
@@ -64,6 +64,12 @@ Result<std::string> runInFreshProcess(const std::function<Result<std::string>()>
   }
   if ((*answer)[0] == kFailed) return fail(answer->substr(1));
   return answer->substr(1);
+}
+
+// A forked child runs the work where it was asked for.
+std::optional<int> serveFreshWork(std::span<const FreshWork> works) {
+  (void)works;
+  return std::nullopt;
 }
 
 }  // namespace base

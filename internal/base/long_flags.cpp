@@ -1,9 +1,12 @@
 #include "internal/base/long_flags.h"
 
 #include <algorithm>
+#include <chrono>
 #include <ostream>
+#include <thread>
 
 #include "internal/base/completion.h"
+#include "internal/base/console.h"
 #include "internal/base/flag_values.h"
 #include "internal/base/text.h"
 
@@ -275,6 +278,13 @@ int executeCommand(Command& command, const std::vector<std::string>& args,
     out << error.message << '\n' << std::flush;
     return 1;
   };
+  if (startedByDoubleClick()) {
+    err << "This is a command line tool.\n\nYou need to open cmd.exe and run it from there.\n"
+        << std::flush;
+    // Long enough to read before the console closes.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    return 1;
+  }
   if (asksForCompletion(args)) {
     ensureBuiltInFlags(command);
     const auto script = completionScript(args, command);

@@ -1,5 +1,8 @@
 // Lexical path handling: joined paths come out clean, the way they are
-// printed ("slides//x/../" + "a.png" -> "slides/a.png").
+// printed ("slides//x/../" + "a.png" -> "slides/a.png"). On Windows the
+// backslash separates path elements as the slash does, a path may start
+// with a drive ("C:") or a share ("\\host\share"), and joined paths get
+// backslashes.
 #pragma once
 
 #include <string>
@@ -7,12 +10,26 @@
 
 namespace base {
 
-// The shortest equivalent path: repeated slashes and "." elements removed,
-// ".." elements resolved against the element before them where there is one
-// (and dropped at the root). An empty path becomes ".".
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// Whether c separates path elements: the slash, and on Windows the
+// backslash too.
+constexpr bool isPathSeparator(char c) { return c == '/' || c == kPathSeparator; }
+
+// The position of the last separator in path; npos when there is none.
+size_t lastSeparator(std::string_view path);
+
+// The shortest equivalent path: repeated separators and "." elements
+// removed, ".." elements resolved against the element before them where
+// there is one (and dropped at the root). An empty path becomes ".".
 std::string cleanPath(std::string_view path);
 
-// dir and name joined by a slash and cleaned; an empty dir yields name cleaned.
+// dir and name joined by the platform's separator and cleaned; an empty dir
+// yields name cleaned.
 std::string joinPath(std::string_view dir, std::string_view name);
 
 }  // namespace base

@@ -1,10 +1,8 @@
 #include "internal/openai/multipart.h"
 
 #include <fmt/format.h>
-#include <openssl/rand.h>
 
-#include <array>
-#include <random>
+#include "internal/base/crypto.h"
 
 namespace openai {
 namespace {
@@ -18,15 +16,10 @@ void beginPart(MultipartBody& body) {
 }  // namespace
 
 MultipartBody newMultipartBody() {
-  std::array<unsigned char, 30> random{};
-  // A boundary only has to be unlikely to occur in the content; should the
-  // system's generator fail, the process's own will do.
-  if (RAND_bytes(random.data(), static_cast<int>(random.size())) != 1) {
-    std::random_device device;
-    for (unsigned char& b : random) b = static_cast<unsigned char>(device());
-  }
   MultipartBody body;
-  for (unsigned char b : random) body.boundary += fmt::format("{:02x}", b);
+  for (const char b : base::randomBytes(30)) {
+    body.boundary += fmt::format("{:02x}", static_cast<unsigned char>(b));
+  }
   return body;
 }
 

@@ -1,25 +1,25 @@
-// SHA-256 and HMAC-SHA256 over OpenSSL, as the request signer needs them.
+// The digests that the request signer needs, as hexadecimal text.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "internal/base/crypto.h"
 #include "internal/base/error.h"
 #include "internal/base/file.h"
 
 namespace s3 {
 
+using base::hmacSha256;
+using base::sha256;
+
 // Lower-case hexadecimal digits of the bytes.
 std::string hexText(std::string_view bytes);
 
-// The raw 32-byte digests.
-std::string sha256(std::string_view data);
-std::string hmacSha256(std::string_view key, std::string_view data);
-
 std::string sha256Hex(std::string_view data);
 
-// The hex SHA-256 of everything read from fd from its current offset to its
-// end; path names the file in errors.
+// The hex SHA-256 of everything read from file from its current offset to
+// its end; subject names the file in errors.
 base::Result<std::string> sha256HexOfFile(base::File& file, const std::string& subject);
 
 }  // namespace s3

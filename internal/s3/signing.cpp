@@ -1,5 +1,6 @@
 #include "internal/s3/signing.h"
 
+#include <fmt/chrono.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -64,12 +65,7 @@ std::string canonicalQueryString(std::vector<std::pair<std::string, std::string>
 }
 
 std::string amzDate(std::chrono::system_clock::time_point when) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(when);
-  std::tm utc{};
-  ::gmtime_r(&t, &utc);
-  char text[17];
-  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-  return text;
+  return fmt::format("{:%Y%m%dT%H%M%SZ}", fmt::gmtime(std::chrono::system_clock::to_time_t(when)));
 }
 
 std::string signedHeaderNames(const RequestToSign& request) {

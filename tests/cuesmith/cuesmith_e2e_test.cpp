@@ -75,7 +75,7 @@ TEST(Cuesmith, RefusesABlankSpeakerName) {
   EXPECT_EQ(run.err,
             "invalid value \"\" for flag -speaker: a speaker's name must not be blank or hold a "
             "line break\nUsage of " +
-                kit::testing::binPath("cuesmith") + ":\n" + kOptionList);
+                kit::testing::invokedAs("cuesmith") + ":\n" + kOptionList);
   EXPECT_FALSE(std::filesystem::exists(dir.file("talk.vtt")));
 }
 
@@ -114,7 +114,7 @@ TEST(Cuesmith, MissingOptionsPrintTheShortUsageAndTheOptionList) {
 }
 
 TEST(Cuesmith, OptionErrorsAndHelpComeFromTheOptionParser) {
-  const std::string usage = "Usage of " + kit::testing::binPath("cuesmith") + ":\n" + kOptionList;
+  const std::string usage = "Usage of " + kit::testing::invokedAs("cuesmith") + ":\n" + kOptionList;
   const struct {
     std::vector<std::string> args;
     int status;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,24 @@ extern char** environ;
 namespace kit::testing {
 
 std::string binPath(const std::string& program) { return std::string(KIT_BIN_DIR) + "/" + program; }
+
+std::string windowsBinDir() {
+  const char* dir = std::getenv("KIT_WINDOWS_BIN_DIR");
+  return dir != nullptr ? dir : "";
+}
+
+std::string invokedAs(const std::string& program) {
+  const std::string dir = windowsBinDir();
+  if (dir.empty()) return binPath(program);
+  std::string path = "Z:" + dir + "/" + program + ".exe";
+  std::ranges::replace(path, '/', '\\');
+  return path;
+}
+
+std::string shownPath(std::string path) {
+  if (!windowsBinDir().empty()) std::ranges::replace(path, '/', '\\');
+  return path;
+}
 
 std::string sourcePath(const std::string& relative) {
   return std::string(KIT_SOURCE_DIR) + "/" + relative;
@@ -52,13 +71,19 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 // a lock that one of those threads held at the fork.
 ToolRun runTool(const std::string& program, const std::vector<std::string>& args,
                 const ToolOptions& options) {
-  const std::string path = program.find('/') == std::string::npos ? binPath(program) : program;
+  const bool builtProgram = program.find('/') == std::string::npos;
+  const std::string windowsDir = windowsBinDir();
+  const bool underWine = builtProgram && !windowsDir.empty();
+  const std::string path = !builtProgram ? program
+                           : underWine   ? windowsDir + "/" + program + ".exe"
+                                         : binPath(program);
   int outPipe[2], errPipe[2], inPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0 ||
       ::pipe2(inPipe, O_CLOEXEC) != 0) {
     std::abort();
   }
   std::vector<std::string> argvTexts{path};
+  if (underWine) argvTexts.insert(argvTexts.begin(), "wine");
   argvTexts.insert(argvTexts.end(), args.begin(), args.end());
   std::vector<std::string> envTexts = childEnvironment(options);
   std::vector<char*> argv = pointers(argvTexts);
@@ -72,7 +97,8 @@ ToolRun runTool(const std::string& program, const std::vector<std::string>& args
   if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
   pid_t pid = 0;
   const int spawned =
-      ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+      underWine ? ::posix_spawnp(&pid, "wine", &actions, nullptr, argv.data(), envp.data())
+                : ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(outPipe[1]);
   ::close(errPipe[1]);

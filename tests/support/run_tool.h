@@ -24,11 +24,26 @@ struct ToolOptions {
 // The path of a built program (the folder the build puts them in).
 std::string binPath(const std::string& program);
 
+// The folder of the Windows programs when the tests run them under Wine
+// (KIT_WINDOWS_BIN_DIR, set by make test-windows); empty when they run the
+// programs of this build.
+std::string windowsBinDir();
+
+// A path as the program under test prints it once it has joined it: with
+// backslashes for the Windows programs.
+std::string shownPath(std::string path);
+
+// The name that a built program is invoked by, as it sees it (what its
+// usage text shows): the path runTool starts it by, in Windows form under
+// Wine.
+std::string invokedAs(const std::string& program);
+
 // A path below the source tree.
 std::string sourcePath(const std::string& relative);
 
 // Runs program (a path, or a name looked up in the build's program folder)
-// with args; argv[0] is the program's path as given.
+// with args; argv[0] is the program's path as given. A built program's name
+// runs its Windows .exe under Wine when windowsBinDir() is set.
 ToolRun runTool(const std::string& program, const std::vector<std::string>& args,
                 const ToolOptions& options = {});
 

@@ -1,0 +1,34 @@
+#include "internal/base/environment.h"
+#include "internal/base/win32.h"
+
+namespace base {
+
+std::string environmentValue(const std::string& name) {
+  const std::wstring wideName = win32::wide(name);
+  std::wstring value(256, L'\0');
+  for (;;) {
+    const DWORD size =
+        ::GetEnvironmentVariableW(wideName.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (size == 0) return "";
+    if (size < value.size()) {
+      value.resize(size);
+      return win32::utf8(value);
+    }
+    value.resize(size);
+  }
+}
+
+std::vector<std::string> childEnvironment() {
+  std::vector<std::string> env;
+  wchar_t* block = ::GetEnvironmentStringsW();
+  if (block == nullptr) return env;
+  for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+    const std::string variable = win32::utf8(entry);
+    // Names such as "=C:", the current folder of each drive, begin with "=".
+    if (!holdsSecret(variable.substr(0, variable.find('=', 1)))) env.push_back(variable);
+  }
+  ::FreeEnvironmentStringsW(block);
+  return env;
+}
+
+}  // namespace base

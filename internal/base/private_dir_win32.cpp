@@ -1,0 +1,93 @@
+#include "internal/base/private_dir.h"
+
+// windows.h first: the security headers need its types.
+#include "internal/base/win32.h"
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <memory>
+#include <vector>
+
+#include "internal/base/files.h"
+#include "internal/base/paths.h"
+
+namespace base {
+namespace {
+
+// The user this process runs as, as a SID text ("S-1-5-21-...").
+std::string currentUserSid() {
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return "";
+  const win32::OwnedHandle owned(token);
+  DWORD size = 0;
+  ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<char> buffer(size);
+  wchar_t* text = nullptr;
+  if (!::GetTokenInformation(token, TokenUser, buffer.data(), size, &size) ||
+      !::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
+    return "";
+  }
+  std::string sid = win32::utf8(text);
+  ::LocalFree(text);
+  return sid;
+}
+
+}  // namespace
+
+Result<void> createPrivateDir(const std::string& dir) {
+  const std::string path = cleanPath(dir);
+  const size_t separator = lastSeparator(path);
+  if (separator != std::string::npos && separator > 0) {
+    TRY_VOID(makeDirs(path.substr(0, separator)));
+  }
+  // Full control for this user alone, inherited by what is made inside,
+  // and nothing inherited from the folder above.
+  const std::wstring rules = win32::wide("D:P(A;OICI;FA;;;" + currentUserSid() + ")");
+  SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+          rules.c_str(), SDDL_REVISION_1, &security.lpSecurityDescriptor, nullptr)) {
+    return win32::osError("mkdir", path, ::GetLastError());
+  }
+  const BOOL made = ::CreateDirectoryW(win32::wide(path).c_str(), &security);
+  const DWORD error = ::GetLastError();
+  ::LocalFree(security.lpSecurityDescriptor);
+  if (!made && error != ERROR_ALREADY_EXISTS) return win32::osError("mkdir", path, error);
+  return {};
+}
+
+Result<void> checkPrivateDir(const std::string& dir) {
+  // Whoever made it, it is used only as it stands now: a folder of this
+  // user's own, not a link that leads elsewhere.
+  const std::string path = cleanPath(dir);
+  const DWORD attributes = ::GetFileAttributesW(win32::wide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return win32::osError("stat", path, ::GetLastError());
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return fail(dir + " is not a folder");
+  }
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD error =
+      ::GetNamedSecurityInfoW(win32::wide(path).c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                              &owner, nullptr, nullptr, nullptr, &descriptor);
+  if (error != ERROR_SUCCESS) return win32::osError("stat", path, error);
+  wchar_t* ownerText = nullptr;
+  std::string ownerSid;
+  if (::ConvertSidToStringSidW(owner, &ownerText)) {
+    ownerSid = win32::utf8(ownerText);
+    ::LocalFree(ownerText);
+  }
+  ::LocalFree(descriptor);
+  if (ownerSid != currentUserSid()) {
+    return fail(dir + " belongs to another user (" + ownerSid + ")");
+  }
+  return {};
+}
+
+Result<void> makePrivateDir(const std::string& dir) {
+  TRY_VOID(createPrivateDir(dir));
+  return checkPrivateDir(dir);
+}
+
+}  // namespace base
