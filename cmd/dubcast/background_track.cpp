@@ -17,10 +17,10 @@ base::Result<BackgroundTrack> decode(const FfmpegTools& tools, const std::string
   if (!info.hasAudio) return base::fail("it has no audio stream");
   BackgroundTrack track{
       TRY(base::createNamedPendingFile(base::joinPath(folder, "background.wav"), 0600))};
-  TRY(runMediaTool(tools.ffmpeg,
-                   {"-nostdin", "-hide_banner", "-v", "error", "-y", "-i", fileArgument(source),
-                    "-map", "0:a:0", "-vn", "-ac", "1", "-ar", std::to_string(sampleRate), "-c:a",
-                    "pcm_s16le", "-f", "wav", fileArgument(track.scratch.tempPath)}));
+  TRY(runMediaTool(tools.ffmpeg, {"-nostdin", "-hide_banner", "-v", "error", "-y", "-i",
+                                  base::fileArgument(source), "-map", "0:a:0", "-vn", "-ac", "1",
+                                  "-ar", std::to_string(sampleRate), "-c:a", "pcm_s16le", "-f",
+                                  "wav", base::fileArgument(track.scratch.tempPath)}));
   track.file = TRY(openWav(track.scratch.tempPath));
   track.data = TRY(readWavHeader(track.file));
   if (track.data.channels != 1 || track.data.bytesPerSample != 2 ||

@@ -36,12 +36,6 @@ base::Result<FfmpegTools> findFfmpegTools() {
   return FfmpegTools{*ffmpeg, *ffprobe};
 }
 
-std::string fileArgument(const std::string& path) {
-  const size_t colon = path.find(':');
-  const bool protocol = colon != std::string::npos && colon < path.find('/');
-  return path.starts_with('-') || protocol ? "./" + path : path;
-}
-
 base::Result<std::string> runMediaTool(const std::string& program,
                                        const std::vector<std::string>& args) {
   base::ChildRun run = base::runProgram(program, args, base::ChildOutput::Capture);

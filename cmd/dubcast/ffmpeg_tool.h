@@ -18,10 +18,6 @@ struct FfmpegTools {
 // Errors: "ffmpeg not found: <lookup error>", "ffprobe not found: ...".
 base::Result<FfmpegTools> findFfmpegTools();
 
-// The path as a file argument: "./" before a relative path that starts with
-// a dash or names a protocol ("name:" before the first slash).
-std::string fileArgument(const std::string& path);
-
 // Runs the program and returns its output (standard output and error
 // together). Error: "<program name>: <run error>: <its last lines>".
 base::Result<std::string> runMediaTool(const std::string& program,

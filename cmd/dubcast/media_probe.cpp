@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "internal/base/file.h"
+#include "internal/base/paths.h"
 
 namespace dubcast {
 namespace {
@@ -54,7 +55,7 @@ base::Result<MediaInfo> probeMedia(const FfmpegTools& tools, const std::string& 
   const std::string output =
       TRY(runMediaTool(tools.ffprobe, {"-v", "error", "-show_entries",
                                        "stream=codec_name,codec_type:format=duration", "-of",
-                                       "default=noprint_wrappers=1", fileArgument(path)}));
+                                       "default=noprint_wrappers=1", base::fileArgument(path)}));
   return parseProbeOutput(output);
 }
 

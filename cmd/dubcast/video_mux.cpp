@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "internal/base/files.h"
+#include "internal/base/paths.h"
 
 namespace dubcast {
 namespace {
@@ -28,9 +29,9 @@ std::vector<std::string> muxArguments(const VideoMux& mux, const std::string& in
                                    "error",
                                    "-y",
                                    "-i",
-                                   fileArgument(mux.video),
+                                   base::fileArgument(mux.video),
                                    "-i",
-                                   fileArgument(mux.dubAudio),
+                                   base::fileArgument(mux.dubAudio),
                                    "-map",
                                    "0:v",
                                    "-map",
@@ -48,8 +49,8 @@ std::vector<std::string> muxArguments(const VideoMux& mux, const std::string& in
   if (mux.keepOriginal && !mux.originalLanguage.empty()) {
     args.insert(args.end(), {"-metadata:s:a:1", "language=" + mux.originalLanguage});
   }
-  args.insert(args.end(),
-              {"-f", mux.output.kind == OutputKind::Mkv ? "matroska" : "mp4", fileArgument(into)});
+  args.insert(args.end(), {"-f", mux.output.kind == OutputKind::Mkv ? "matroska" : "mp4",
+                           base::fileArgument(into)});
   return args;
 }
 

@@ -1,24 +1,10 @@
 #include "cmd/framedeck/extract.h"
 
-#include <algorithm>
-
 #include "internal/base/files.h"
 #include "internal/base/paths.h"
 #include "internal/base/process.h"
 
 namespace framedeck {
-namespace {
-
-// ffmpeg takes "name:" before the first separator for a protocol, except
-// a drive letter on Windows.
-bool looksLikeProtocol(const std::string& path) {
-  const size_t colon = path.find(':');
-  if (colon == std::string::npos) return false;
-  if (base::kPathSeparator == '\\' && colon == 1) return false;
-  return std::ranges::none_of(path.substr(0, colon), base::isPathSeparator);
-}
-
-}  // namespace
 
 std::string framePattern(const std::string& outDir) {
   std::string dir;
@@ -26,9 +12,7 @@ std::string framePattern(const std::string& outDir) {
     dir += c;
     if (c == '%') dir += '%';
   }
-  std::string pattern = base::joinPath(dir, "frame_%06d.png");
-  if (pattern.front() == '-' || looksLikeProtocol(pattern)) pattern.insert(0, "./");
-  return pattern;
+  return base::fileArgument(base::joinPath(dir, "frame_%06d.png"));
 }
 
 base::Result<std::string> makeFrameFolder(const std::string& outDir) {
@@ -39,9 +23,11 @@ base::Result<std::string> makeFrameFolder(const std::string& outDir) {
 base::Result<void> extractFrames(const std::string& video, const std::string& frameDir,
                                  int64_t fps) {
   const std::string ffmpeg = TRY(base::lookPath("ffmpeg"));
-  const base::ChildRun run = base::runProgram(
-      ffmpeg, {"-i", video, "-vf", "fps=" + std::to_string(fps), framePattern(frameDir)},
-      base::ChildOutput::Inherit);
+  const base::ChildRun run =
+      base::runProgram(ffmpeg,
+                       {"-i", base::fileArgument(video), "-vf", "fps=" + std::to_string(fps),
+                        framePattern(frameDir)},
+                       base::ChildOutput::Inherit);
   if (run.error) return std::unexpected(*run.error);
   return {};
 }

@@ -1,16 +1,11 @@
 #include "cmd/transcribe/mp3_convert.h"
 
 #include "internal/base/file.h"
+#include "internal/base/paths.h"
 #include "internal/base/process.h"
 
 namespace transcribe {
 namespace {
-
-// ffmpeg reads an argument that starts with a dash as an option: such a
-// relative path is given as "./-name", which names the same file.
-std::string asFileArgument(const std::string& path) {
-  return path.starts_with('-') ? "./" + path : path;
-}
 
 // Puts a new empty file at path for ffmpeg to write into, removing what was
 // there without following it: a link planted at the name is replaced, never
@@ -37,8 +32,9 @@ base::Result<std::string> convertToMP3(const std::string& path) {
   if (!ffmpeg) return base::wrap("ffmpeg not found", ffmpeg.error());
   const std::string mp3 = mp3PathFor(path);
   TRY_VOID(createFresh(mp3));
-  const base::ChildRun run = base::runProgram(
-      *ffmpeg, {"-y", "-i", asFileArgument(path), asFileArgument(mp3)}, base::ChildOutput::Capture);
+  const base::ChildRun run =
+      base::runProgram(*ffmpeg, {"-y", "-i", base::fileArgument(path), base::fileArgument(mp3)},
+                       base::ChildOutput::Capture);
   if (run.error) return base::fail("ffmpeg: " + run.error->message + ": " + run.output);
   return mp3;
 }

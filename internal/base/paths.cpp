@@ -1,5 +1,7 @@
 #include "internal/base/paths.h"
 
+#include <algorithm>
+
 #include <vector>
 
 namespace base {
@@ -74,6 +76,14 @@ std::string joinPath(std::string_view dir, std::string_view name) {
   joined += kPathSeparator;
   joined += name;
   return cleanPath(joined);
+}
+
+std::string fileArgument(const std::string& path) {
+  const size_t colon = path.find(':');
+  const bool driveLetter = kPathSeparator == '\\' && colon == 1;
+  const bool protocol = colon != std::string::npos && !driveLetter &&
+                        std::ranges::none_of(path.substr(0, colon), isPathSeparator);
+  return path.starts_with('-') || protocol ? "./" + path : path;
 }
 
 }  // namespace base

@@ -32,4 +32,11 @@ std::string cleanPath(std::string_view path);
 // yields name cleaned.
 std::string joinPath(std::string_view dir, std::string_view name);
 
+// path as an argument of a program that takes "-x" for an option and
+// "name:rest" for a protocol or URL (ffmpeg and ffprobe): "./" goes before a
+// relative path that starts with a dash or whose first element holds a
+// colon (a Windows drive letter is none), so that it names the same file and
+// nothing else.
+std::string fileArgument(const std::string& path);
+
 }  // namespace base

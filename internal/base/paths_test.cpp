@@ -29,5 +29,22 @@ TEST(Paths, JoinCleansTheResult) {
   EXPECT_EQ(cleanPath("a/.."), ".");
 }
 
+TEST(Paths, FileArgumentIsNeverAnOptionOrAProtocol) {
+  const struct {
+    std::string path, expected;
+  } cases[] = {
+      {"talk.wav", "talk.wav"},
+      {"/tmp/-talk.wav", "/tmp/-talk.wav"},
+      {"-talk.wav", "./-talk.wav"},
+      {"concat:a.wav|b.wav", "./concat:a.wav|b.wav"},
+      {"http://host/talk.wav", "./http://host/talk.wav"},
+      {"parts/b:c.wav", "parts/b:c.wav"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(fileArgument(c.path), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace base

@@ -3,17 +3,23 @@
 #include <limits>
 #include <utility>
 
+#include "internal/base/paths.h"
 #include "internal/base/process.h"
 #include "internal/base/text.h"
 
 namespace chopwave {
 namespace {
 
-// The input as ffmpeg's "file:" protocol: a name beginning with a dash is
-// no option, and one such as "concat:a|b" or "http://x" no other protocol.
+// ffmpeg's arguments: the input is a file whatever its name, and the
+// output 16-bit PCM in a WAV stream on standard output.
 std::vector<std::string> decodeArguments(const std::string& path) {
-  return {"-nostdin", "-hide_banner", "-loglevel", "error",     "-i", "file:" + path, "-vn",
-          "-sn",      "-dn",          "-c:a",      "pcm_s16le", "-f", "wav",          "-"};
+  return {"-nostdin",  "-hide_banner",
+          "-loglevel", "error",
+          "-i",        base::fileArgument(path),
+          "-vn",       "-sn",
+          "-dn",       "-c:a",
+          "pcm_s16le", "-f",
+          "wav",       "-"};
 }
 
 // Waits for ffmpeg to end: its own account of a failure, if it failed.

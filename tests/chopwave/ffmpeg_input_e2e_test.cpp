@@ -97,7 +97,7 @@ TEST(ChopwaveThroughFfmpeg, ADecoderThatFailsMidwayLeavesNoPartLookingComplete) 
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "split failed: ffmpeg: exit status 1: decoding went wrong\n");
   EXPECT_EQ(dir.read("args"),
-            "-nostdin\n-hide_banner\n-loglevel\nerror\n-i\nfile:-talk.flac\n-vn\n-sn\n-dn\n-c:a\n"
+            "-nostdin\n-hide_banner\n-loglevel\nerror\n-i\n./-talk.flac\n-vn\n-sn\n-dn\n-c:a\n"
             "pcm_s16le\n-f\nwav\n-\n");
   // The two whole parts stay; the third, cut short, is gone.
   EXPECT_TRUE(dir.read("p/part_002.wav") ==
