@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "cmd/dubcast/output_encoder.h"
+#include "internal/base/paths.h"
 #include "internal/base/text.h"
 
 namespace dubcast {
@@ -25,7 +26,8 @@ constexpr std::array<std::pair<std::string_view, OutputKind>, 7> kExtensions{{
 // From the last dot of the last path element; empty when there is none or
 // the element only starts with it (".hidden").
 std::string_view extensionOf(std::string_view name) {
-  const size_t element = name.find_last_of('/') + 1;  // 0 when there is no slash
+  const size_t separator = base::lastSeparator(name);
+  const size_t element = separator == std::string_view::npos ? 0 : separator + 1;
   const size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot <= element) return {};
   return name.substr(dot);
