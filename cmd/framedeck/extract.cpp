@@ -1,25 +1,10 @@
 #include "cmd/framedeck/extract.h"
 
-#include <algorithm>
-
 #include "internal/base/files.h"
 #include "internal/base/paths.h"
 #include "internal/base/process.h"
 
 namespace framedeck {
-namespace {
-
-// ffmpeg takes "name:" before the first separator for a protocol, except
-// a drive letter on Windows.
-bool looksLikeProtocol(const std::string& path) {
-  const size_t colon = path.find(':');
-  if (colon == std::string::npos) return false;
-  if (base::kPathSeparator == '\\' && colon == 1) return false;
-  return std::ranges::none_of(path.substr(0, colon), base::isPathSeparator);
-}
-
-}  // namespace
-
 std::string framePattern(const std::string& outDir) {
   std::string dir;
   for (char c : outDir) {
@@ -27,7 +12,7 @@ std::string framePattern(const std::string& outDir) {
     if (c == '%') dir += '%';
   }
   std::string pattern = base::joinPath(dir, "frame_%06d.png");
-  if (pattern.front() == '-' || looksLikeProtocol(pattern)) pattern.insert(0, "./");
+  if (pattern.front() == '-' || base::looksLikeProtocol(pattern)) pattern.insert(0, "./");
   return pattern;
 }
 

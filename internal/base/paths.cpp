@@ -1,5 +1,6 @@
 #include "internal/base/paths.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace base {
@@ -74,6 +75,13 @@ std::string joinPath(std::string_view dir, std::string_view name) {
   joined += kPathSeparator;
   joined += name;
   return cleanPath(joined);
+}
+
+bool looksLikeProtocol(std::string_view path) {
+  const size_t colon = path.find(':');
+  if (colon == std::string_view::npos) return false;
+  if (kPathSeparator == '\\' && colon == 1) return false;
+  return std::ranges::none_of(path.substr(0, colon), isPathSeparator);
 }
 
 }  // namespace base

@@ -32,4 +32,9 @@ std::string cleanPath(std::string_view path);
 // yields name cleaned.
 std::string joinPath(std::string_view dir, std::string_view name);
 
+// Whether the path starts with "name:" before its first separator, which a
+// media tool such as ffmpeg takes for a protocol ("http:", "concat:"); a
+// drive letter on Windows ("C:") is not one.
+bool looksLikeProtocol(std::string_view path);
+
 }  // namespace base

@@ -29,5 +29,27 @@ TEST(Paths, JoinCleansTheResult) {
   EXPECT_EQ(cleanPath("a/.."), ".");
 }
 
+TEST(Paths, ProtocolIsANameAndColonBeforeTheFirstSeparator) {
+  const bool windows = kPathSeparator == '\\';
+  const struct {
+    std::string path;
+    bool protocol;
+  } cases[] = {
+      {"http://host/talk.mp4", true},
+      {"concat:a.wav|b.wav", true},
+      {"talk:1.mp4", true},
+      {"talk.mp4", false},
+      {"folder/talk:1.mp4", false},
+      {"/abs/talk:1.mp4", false},
+      // A drive letter on Windows; elsewhere a one-letter protocol.
+      {"C:\\talks\\talk.mp4", !windows},
+      {"C:talk.mp4", !windows},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(looksLikeProtocol(c.path), c.protocol);
+  }
+}
+
 }  // namespace
 }  // namespace base
