@@ -19,7 +19,7 @@ struct FfmpegTools {
 base::Result<FfmpegTools> findFfmpegTools();
 
 // The path as a file argument: "./" before a relative path that starts with
-// a dash or names a protocol ("name:" before the first slash).
+// a dash or names a protocol ("name:" before the first separator).
 std::string fileArgument(const std::string& path);
 
 // Runs the program and returns its output (standard output and error
