@@ -98,10 +98,12 @@ PathKind pathKind(const std::string& path) {
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.valid()) return PathKind::None;
   BY_HANDLE_FILE_INFORMATION info{};
-  const bool regular = ::GetFileType(file.handle) == FILE_TYPE_DISK &&
-                       ::GetFileInformationByHandle(file.handle, &info) &&
-                       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-  return regular ? PathKind::Regular : PathKind::Other;
+  if (::GetFileType(file.handle) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandle(file.handle, &info)) {
+    return PathKind::Other;
+  }
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Folder
+                                                                 : PathKind::Regular;
 }
 
 bool nameExists(const std::string& path) { return pathExists(path); }
