@@ -144,6 +144,10 @@ base::Result<void> validateDelivery(const Config& config) {
     return base::fail("invalid --duck " + base::floatText(config.Duck) +
                       ": use a number of dB of 0 or more");
   }
+  if (config.Loudness && !canMeasureLoudness()) {
+    return base::fail(
+        "--loudness is not available in this build: dubcast was built without libebur128");
+  }
   if (config.Loudness && !(*config.Loudness >= kQuietestTarget && *config.Loudness <= 0)) {
     return base::fail("invalid --loudness " + base::floatText(*config.Loudness) +
                       ": use a target in LUFS between -70 and 0, such as -16 or -23");

@@ -1,5 +1,6 @@
 #include "cmd/dubcast/ffmpeg_tool.h"
 
+#include "internal/base/paths.h"
 #include "internal/base/process.h"
 
 namespace dubcast {
@@ -22,8 +23,8 @@ std::string lastLines(const std::string& output) {
 }
 
 std::string programName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t separator = base::lastSeparator(path);
+  return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
 }  // namespace

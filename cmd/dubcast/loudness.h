@@ -3,8 +3,6 @@
 // target by one gain, never letting the true peak pass -1 dBTP.
 #pragma once
 
-#include <ebur128.h>
-
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -16,9 +14,15 @@ namespace dubcast {
 // The highest true peak a normalised output may have.
 inline constexpr double kTruePeakCeilingDb = -1.0;
 
+struct LoudnessMeterState;  // the meter library's own
+
 struct LoudnessMeter {
-  std::unique_ptr<ebur128_state, void (*)(ebur128_state*)> state{nullptr, nullptr};
+  std::unique_ptr<LoudnessMeterState, void (*)(LoudnessMeterState*)> state{nullptr, nullptr};
 };
+
+// Whether this build measures loudness: false where it was built without
+// libebur128 (the Windows build), which refuses --loudness.
+bool canMeasureLoudness();
 
 struct Loudness {
   double integratedLufs = 0;  // -infinity for silence

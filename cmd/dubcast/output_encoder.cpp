@@ -139,6 +139,8 @@ base::Result<void> resampleAndWrite(AudioEncoder& encoder, std::span<const doubl
 
 }  // namespace
 
+bool canEncode() { return true; }
+
 base::Result<AudioEncoder> createEncoder(const OutputTarget& target, int64_t sampleRate) {
   AudioEncoder encoder;
   encoder.kind = target.kind;

@@ -36,6 +36,10 @@ struct AudioEncoder {
   std::vector<float> resampled;
 };
 
+// Whether this build writes these outputs: false where it was built without
+// libsndfile (the Windows build), whose outputs are WAV and video.
+bool canEncode();
+
 // Errors: "open <path>: <reason>", "<format> encoder: <libsndfile's reason>".
 base::Result<AudioEncoder> createEncoder(const OutputTarget& target, int64_t sampleRate);
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "cmd/dubcast/output_encoder.h"
+#include "internal/base/paths.h"
 #include "internal/base/text.h"
 
 namespace dubcast {
@@ -24,7 +26,8 @@ constexpr std::array<std::pair<std::string_view, OutputKind>, 7> kExtensions{{
 // From the last dot of the last path element; empty when there is none or
 // the element only starts with it (".hidden").
 std::string_view extensionOf(std::string_view name) {
-  const size_t element = name.find_last_of('/') + 1;  // 0 when there is no slash
+  const size_t separator = base::lastSeparator(name);
+  const size_t element = separator == std::string_view::npos ? 0 : separator + 1;
   const size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot <= element) return {};
   return name.substr(dot);
@@ -53,6 +56,11 @@ base::Result<OutputTarget> outputTarget(const std::string& name, bool dubbingVid
   } else {
     return base::fail("unknown output extension " + base::quote(extension) +
                       " (use .wav, .flac, .ogg, .opus or .mp3, or .mp4 or .mkv with --video)");
+  }
+  if (target.kind != OutputKind::Wav && !isVideoKind(target.kind) && !canEncode()) {
+    return base::fail("the output format " + std::string(extension) +
+                      " is not available in this build: dubcast was built without libsndfile "
+                      "(use .wav)");
   }
   if (isVideoKind(target.kind) && !dubbingVideo) {
     return base::fail("the output " + name + " is a video: name the video to dub with --video");

@@ -98,10 +98,12 @@ PathKind pathKind(const std::string& path) {
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.valid()) return PathKind::None;
   BY_HANDLE_FILE_INFORMATION info{};
-  const bool regular = ::GetFileType(file.handle) == FILE_TYPE_DISK &&
-                       ::GetFileInformationByHandle(file.handle, &info) &&
-                       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-  return regular ? PathKind::Regular : PathKind::Other;
+  if (::GetFileType(file.handle) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandle(file.handle, &info)) {
+    return PathKind::Other;
+  }
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Folder
+                                                                 : PathKind::Regular;
 }
 
 bool nameExists(const std::string& path) { return pathExists(path); }
@@ -145,17 +147,19 @@ Result<void> PendingFile::commit() {
   return {};
 }
 
-// Windows has no unnamed files: the file is written under a fresh name
-// beside its final one.
-Result<PendingFile> createPendingFile(const std::string& finalPath, unsigned mode) {
-  (void)mode;  // Windows has no permission bits; the folder's access rules apply
+namespace {
+
+// The file under a fresh name beside finalPath. shareWrite lets another
+// process open it for writing by that name.
+Result<PendingFile> createTemporaryBeside(const std::string& finalPath, bool shareWrite) {
+  DWORD share = FILE_SHARE_READ | FILE_SHARE_DELETE;
+  if (shareWrite) share |= FILE_SHARE_WRITE;
   PendingFile pending;
   pending.finalPath = finalPath;
   for (;;) {
     const std::string name = freshName(finalPath + ".tmp-");
-    const HANDLE handle = ::CreateFileW(wide(name).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = ::CreateFileW(wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, share,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD error = ::GetLastError();
       if (error == ERROR_FILE_EXISTS) continue;
@@ -166,6 +170,20 @@ Result<PendingFile> createPendingFile(const std::string& finalPath, unsigned mod
     pending.file.native = reinterpret_cast<std::intptr_t>(handle);
     return pending;
   }
+}
+
+}  // namespace
+
+// Windows has no unnamed files: the file is written under a fresh name
+// beside its final one.
+Result<PendingFile> createPendingFile(const std::string& finalPath, unsigned mode) {
+  (void)mode;  // Windows has no permission bits; the folder's access rules apply
+  return createTemporaryBeside(finalPath, false);
+}
+
+Result<PendingFile> createNamedPendingFile(const std::string& finalPath, unsigned mode) {
+  (void)mode;
+  return createTemporaryBeside(finalPath, true);
 }
 
 Result<void> replaceFile(const std::string& path, std::string_view data, unsigned mode) {

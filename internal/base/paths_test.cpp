@@ -30,6 +30,7 @@ TEST(Paths, JoinCleansTheResult) {
 }
 
 TEST(Paths, FileArgumentIsNeverAnOptionOrAProtocol) {
+  const bool windows = kPathSeparator == '\\';
   const struct {
     std::string path, expected;
   } cases[] = {
@@ -39,6 +40,10 @@ TEST(Paths, FileArgumentIsNeverAnOptionOrAProtocol) {
       {"concat:a.wav|b.wav", "./concat:a.wav|b.wav"},
       {"http://host/talk.wav", "./http://host/talk.wav"},
       {"parts/b:c.wav", "parts/b:c.wav"},
+      {"/abs/talk:1.mp4", "/abs/talk:1.mp4"},
+      // A drive letter on Windows; elsewhere a one-letter protocol.
+      {"C:\\talks\\talk.mp4", windows ? "C:\\talks\\talk.mp4" : "./C:\\talks\\talk.mp4"},
+      {"C:talk.mp4", windows ? "C:talk.mp4" : "./C:talk.mp4"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

@@ -11,12 +11,11 @@
 #include <utility>
 
 #include "internal/base/folders.h"
+#include "internal/base/process_stream_side.h"
 #include "internal/base/spawn_posix.h"
 
 namespace base {
 namespace {
-
-constexpr std::uint64_t kKeptErrorBytes = std::uint64_t{64} * 1024;
 
 File fileOf(int fd, std::string name) {
   File file;
@@ -42,42 +41,14 @@ Result<File> unnamedFile() {
   return fileOf(fd, "standard error");
 }
 
-// The last kKeptErrorBytes of what was written.
-std::string endOf(File& file) {
-  const auto size = file.size();
-  if (!size) return "";
-  const std::uint64_t from = *size > kKeptErrorBytes ? *size - kKeptErrorBytes : 0;
-  std::string text(static_cast<std::size_t>(*size - from), '\0');
-  const auto got = file.readAt(text.data(), text.size(), from);
-  text.resize(got ? *got : 0);
-  return text;
-}
+}  // namespace
 
-void stop(ProcessStream& stream) {
+void stopProcessStream(ProcessStream& stream) {
   if (stream.process < 0) return;
   stream.output = File();
   ::kill(static_cast<pid_t>(stream.process), SIGKILL);
   (void)waitForChild(static_cast<pid_t>(std::exchange(stream.process, -1)));
 }
-
-}  // namespace
-
-ProcessStream::ProcessStream(ProcessStream&& other) noexcept
-    : output(std::move(other.output)),
-      errors(std::move(other.errors)),
-      process(std::exchange(other.process, -1)) {}
-
-ProcessStream& ProcessStream::operator=(ProcessStream&& other) noexcept {
-  if (this != &other) {
-    stop(*this);
-    output = std::move(other.output);
-    errors = std::move(other.errors);
-    process = std::exchange(other.process, -1);
-  }
-  return *this;
-}
-
-ProcessStream::~ProcessStream() { stop(*this); }
 
 Result<ProcessStream> startProcessStream(const std::string& path,
                                          const std::vector<std::string>& args) {
@@ -105,7 +76,7 @@ ChildRun finishProcessStream(ProcessStream& stream) {
   if (stream.process < 0) return run;
   stream.output = File();
   run.error = waitForChild(static_cast<pid_t>(std::exchange(stream.process, -1)));
-  run.output = endOf(stream.errors);
+  run.output = keptErrors(stream.errors);
   return run;
 }
 

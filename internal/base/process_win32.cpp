@@ -5,6 +5,7 @@
 
 #include "internal/base/environment.h"
 #include "internal/base/paths.h"
+#include "internal/base/spawn_win32.h"
 #include "internal/base/text.h"
 #include "internal/base/win32.h"
 #include "internal/base/windows_command_line.h"
@@ -108,28 +109,12 @@ Result<std::string> lookPath(const std::string& name) {
   return notFound();
 }
 
-ChildRun runProgram(const std::string& path, const std::vector<std::string>& args,
-                    ChildOutput output) {
-  ChildRun run;
-  auto failed = [&](std::string message) {
-    run.error = Error{std::move(message)};
-    return run;
-  };
+Result<OwnedHandle> startChild(const std::string& path, const std::vector<std::string>& args,
+                               HANDLE outputHandle, HANDLE errorHandle) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   OwnedHandle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   &inheritable, OPEN_EXISTING, 0, nullptr));
-  if (!input.valid()) return failed("open NUL: " + win32::errorText(::GetLastError()));
-  OwnedHandle readEnd;
-  OwnedHandle writeEnd;
-  HANDLE outputHandle = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  HANDLE errorHandle = ::GetStdHandle(STD_ERROR_HANDLE);
-  if (output == ChildOutput::Capture) {
-    if (!::CreatePipe(&readEnd.handle, &writeEnd.handle, &inheritable, 0)) {
-      return failed("pipe: " + win32::errorText(::GetLastError()));
-    }
-    ::SetHandleInformation(readEnd.handle, HANDLE_FLAG_INHERIT, 0);
-    outputHandle = errorHandle = writeEnd.handle;
-  }
+  if (!input.valid()) return fail("open NUL: " + win32::errorText(::GetLastError()));
 
   // The child inherits these handles and no other, whatever else this
   // process has open.
@@ -148,7 +133,7 @@ ChildRun runProgram(const std::string& path, const std::vector<std::string>& arg
       !::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
                                    inherited.data(), inherited.size() * sizeof(HANDLE), nullptr,
                                    nullptr)) {
-    return failed("fork/exec " + path + ": " + win32::errorText(::GetLastError()));
+    return fail("fork/exec " + path + ": " + win32::errorText(::GetLastError()));
   }
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
@@ -167,11 +152,45 @@ ChildRun runProgram(const std::string& path, const std::vector<std::string>& arg
                        environment.data(), nullptr, &startup.StartupInfo, &process);
   const DWORD startError = ::GetLastError();
   ::DeleteProcThreadAttributeList(attributes);
-  writeEnd = OwnedHandle();  // the child holds its own copy
-  if (!started) return failed("fork/exec " + path + ": " + win32::errorText(startError));
-  const OwnedHandle child(process.hProcess);
+  if (!started) return fail("fork/exec " + path + ": " + win32::errorText(startError));
   ::CloseHandle(process.hThread);
+  return OwnedHandle(process.hProcess);
+}
 
+std::optional<Error> waitForChild(HANDLE process) {
+  if (::WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0) {
+    return Error{"wait: " + win32::errorText(::GetLastError())};
+  }
+  DWORD status = 0;
+  if (!::GetExitCodeProcess(process, &status)) {
+    return Error{"wait: " + win32::errorText(::GetLastError())};
+  }
+  if (status != 0) return Error{"exit status " + std::to_string(status)};
+  return std::nullopt;
+}
+
+ChildRun runProgram(const std::string& path, const std::vector<std::string>& args,
+                    ChildOutput output) {
+  ChildRun run;
+  OwnedHandle readEnd;
+  OwnedHandle writeEnd;
+  HANDLE outputHandle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE errorHandle = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (output == ChildOutput::Capture) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    if (!::CreatePipe(&readEnd.handle, &writeEnd.handle, &inheritable, 0)) {
+      run.error = Error{"pipe: " + win32::errorText(::GetLastError())};
+      return run;
+    }
+    ::SetHandleInformation(readEnd.handle, HANDLE_FLAG_INHERIT, 0);
+    outputHandle = errorHandle = writeEnd.handle;
+  }
+  auto child = startChild(path, args, outputHandle, errorHandle);
+  writeEnd = OwnedHandle();  // the child holds its own copy
+  if (!child) {
+    run.error = child.error();
+    return run;
+  }
   if (output == ChildOutput::Capture) {
     char buf[1 << 14];
     DWORD n = 0;
@@ -179,14 +198,7 @@ ChildRun runProgram(const std::string& path, const std::vector<std::string>& arg
       run.output.append(buf, n);
     }
   }
-  if (::WaitForSingleObject(child.handle, INFINITE) != WAIT_OBJECT_0) {
-    return failed("wait: " + win32::errorText(::GetLastError()));
-  }
-  DWORD status = 0;
-  if (!::GetExitCodeProcess(child.handle, &status)) {
-    return failed("wait: " + win32::errorText(::GetLastError()));
-  }
-  if (status != 0) run.error = Error{"exit status " + std::to_string(status)};
+  run.error = waitForChild(child->handle);
   return run;
 }
 

@@ -140,6 +140,7 @@ TEST_F(WindowsPrograms, FramedeckKeepsOneImagePerSlideFromTheStandIn) {
 
 TEST_F(WindowsPrograms, TranscribeSendsEachConvertedPartAndJoinsTheSubtitles) {
   openai::testing::FakeService service;
+  // One part at a time, so that the answers come in the parts' order.
   service.answer = [](const openai::testing::Received&, size_t i) {
     return openai::testing::Reply{
         200, "1\r\n00:00:01,000 --> 00:00:02,000\r\nPart " + std::to_string(i + 1) + "\r\n\r\n"};
@@ -148,8 +149,8 @@ TEST_F(WindowsPrograms, TranscribeSendsEachConvertedPartAndJoinsTheSubtitles) {
   dir.write(inFolder("openai key"), "sk-file-key\n");
   const ToolRun run =
       runTool("transcribe",
-              {"-input", inFolder("talk.wav"), "-output", inFolder("talk ü.srt"), "-key-file",
-               windowsPath(dir.file(inFolder("openai key")))},
+              {"-input", inFolder("talk.wav"), "-output", inFolder("talk ü.srt"), "-jobs", "1",
+               "-key-file", windowsPath(dir.file(inFolder("openai key")))},
               options({{"OPENAI_BASE_URL", service.baseURL()}, {"OPENAI_API_KEY", std::nullopt}}));
   ASSERT_EQ(run.status, 0) << run.err;
   const auto requests = service.received();
@@ -232,6 +233,32 @@ TEST_F(WindowsPrograms, DubcastSpeaksOfflineWithTheBundledEspeakVoice) {
   EXPECT_TRUE(std::ranges::any_of(*after, [&](const std::string& name) {
     return dir.read(inFolder("after/" + name)) == clip;
   })) << "the clip spoken after another differs";
+}
+
+// Built without libsndfile and libebur128, dubcast refuses the outputs and
+// the normalisation those give before it speaks a word.
+TEST_F(WindowsPrograms, DubcastRefusesWhatThisBuildHasNoLibraryFor) {
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--output", inFolder("spoken.flac")},
+       "the output format .flac is not available in this build"},
+      {{"--output", inFolder("spoken.mp3")},
+       "the output format .mp3 is not available in this build"},
+      {{"--output", inFolder("spoken.wav"), "--loudness", "-16"},
+       "--loudness is not available in this build"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    std::vector<std::string> args{"--say",     "Good morning.", "--voice",
+                                  "espeak:en", "--temp-dir",    inFolder("clips")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun run = runTool("dubcast", args, options());
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    EXPECT_FALSE(base::listDir(dir.file(inFolder("clips"))).has_value()) << "spoke before refusing";
+  }
 }
 
 }  // namespace
