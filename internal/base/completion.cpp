@@ -86,7 +86,7 @@ std::string zshDescription(const std::string& help) {
   return text;
 }
 
-// One _arguments specification per option; the long and one-letter forms of
+// One _arguments entry per option; the long and one-letter forms of
 // an option exclude each other.
 std::string zshSpec(const Table& table, const Option& option) {
   const bool takesValue = option.kind != FlagKind::Bool;

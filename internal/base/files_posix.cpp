@@ -234,12 +234,6 @@ Result<PendingFile> createNamedPendingFile(const std::string& finalPath, unsigne
   return pending;
 }
 
-Result<void> replaceFile(const std::string& path, std::string_view data, unsigned mode) {
-  PendingFile file = TRY(createPendingFile(path, mode));
-  TRY_VOID(file.file.write(data));
-  return file.commit();
-}
-
 Result<PendingFile> createOutputFile(const std::string& path, unsigned mode) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return createPendingFile(path, mode);
@@ -247,19 +241,6 @@ Result<PendingFile> createOutputFile(const std::string& path, unsigned mode) {
   file.finalPath = path;
   file.file = TRY(openFile(path, OpenMode::WriteExisting));
   return file;
-}
-
-Result<void> writeOutputFile(const std::string& path, std::string_view data, unsigned mode) {
-  PendingFile file = TRY(createOutputFile(path, mode));
-  TRY_VOID(file.file.write(data));
-  return file.commit();
-}
-
-MappedFile::MappedFile(MappedFile&& other) noexcept
-    : bytes(std::exchange(other.bytes, {})),
-      mapping(std::exchange(other.mapping, nullptr)),
-      readBytes(std::move(other.readBytes)) {
-  if (mapping == nullptr) bytes = readBytes;
 }
 
 MappedFile::~MappedFile() {

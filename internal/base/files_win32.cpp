@@ -186,31 +186,12 @@ Result<PendingFile> createNamedPendingFile(const std::string& finalPath, unsigne
   return createTemporaryBeside(finalPath, true);
 }
 
-Result<void> replaceFile(const std::string& path, std::string_view data, unsigned mode) {
-  PendingFile file = TRY(createPendingFile(path, mode));
-  TRY_VOID(file.file.write(data));
-  return file.commit();
-}
-
 Result<PendingFile> createOutputFile(const std::string& path, unsigned mode) {
   if (pathKind(path) != PathKind::Other) return createPendingFile(path, mode);
   PendingFile file;
   file.finalPath = path;
   file.file = TRY(openFile(path, OpenMode::WriteExisting));
   return file;
-}
-
-Result<void> writeOutputFile(const std::string& path, std::string_view data, unsigned mode) {
-  PendingFile file = TRY(createOutputFile(path, mode));
-  TRY_VOID(file.file.write(data));
-  return file.commit();
-}
-
-MappedFile::MappedFile(MappedFile&& other) noexcept
-    : bytes(std::exchange(other.bytes, {})),
-      mapping(std::exchange(other.mapping, nullptr)),
-      readBytes(std::move(other.readBytes)) {
-  if (mapping == nullptr) bytes = readBytes;
 }
 
 MappedFile::~MappedFile() {

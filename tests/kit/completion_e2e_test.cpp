@@ -89,8 +89,8 @@ TEST(Completion, AnUnknownShellIsAnError) {
 }
 
 // zsh reads each script, and _arguments (stood in for by a function that
-// prints what it was given) receives one specification per option form.
-TEST(ZshCompletion, EveryScriptGivesArgumentsItsSpecifications) {
+// prints what it was given) receives one entry per option form.
+TEST(ZshCompletion, EveryScriptGivesArgumentsItsEntries) {
   if (!base::lookPath("zsh")) GTEST_SKIP() << "zsh is not on the PATH";
   ScratchDir dir;
   const struct {
