@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "internal/base/file.h"
+#include "internal/base/files.h"
 #include "internal/base/win32.h"
 
 namespace base {
@@ -203,7 +205,14 @@ Result<File> openFile(const std::string& path, OpenMode mode, unsigned permissio
   file.path = path;
   const HANDLE handle = ::CreateFileW(win32::wide(path).c_str(), access, kShareAll, nullptr,
                                       disposition, flags, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return osError("open", path, ::GetLastError());
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = ::GetLastError();
+    // Windows denies the opening of a folder as a file; say what POSIX says.
+    if (code == ERROR_ACCESS_DENIED && pathKind(path) == PathKind::Folder) {
+      return fail("open " + path + ": " + systemErrorText(EISDIR));
+    }
+    return osError("open", path, code);
+  }
   file.native = reinterpret_cast<std::intptr_t>(handle);
   if (noLinks && isLink(handle)) return fail("open " + path + ": is a symbolic link");
   if (mode == OpenMode::WriteExisting && file.isRegular()) TRY_VOID(file.truncate(0));

@@ -25,6 +25,7 @@ using chopwave::testing::sample;
 using chopwave::testing::wavFile;
 using kit::testing::runTool;
 using kit::testing::ScratchDir;
+using kit::testing::shownPath;
 
 constexpr const char* kOptionList =
     "  -input string\n"
@@ -41,7 +42,7 @@ constexpr const char* kOptionList =
     "    \tprint the version and exit\n";
 
 std::string usage() {
-  return "Usage of " + kit::testing::binPath("chopwave") + ":\n" + kOptionList;
+  return "Usage of " + kit::testing::invokedAs("chopwave") + ":\n" + kOptionList;
 }
 
 // Frames whose first two channels carry a and −a and whose other channels
@@ -83,9 +84,8 @@ TEST(Chopwave, TwelveMinutesWithoutPausesGiveTwoSixMinutePartsInTheDefaultFolder
   const auto run = runTool("chopwave", {"-input", "talk.wav"}, {.cwd = dir.path});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out,
-            "talk.wav_parts/part_001.wav\t0s - 6m0s\n"
-            "talk.wav_parts/part_002.wav\t6m0s - 12m0s\n");
+  EXPECT_EQ(run.out, shownPath("talk.wav_parts/part_001.wav\t0s - 6m0s\n"
+                               "talk.wav_parts/part_002.wav\t6m0s - 12m0s\n"));
   EXPECT_EQ(dir.read("talk.wav_parts/part_001.wav"), monoWav(data.substr(0, 720'000)));
   EXPECT_EQ(dir.read("talk.wav_parts/part_002.wav"), monoWav(data.substr(720'000)));
 }
@@ -182,7 +182,7 @@ TEST(Chopwave, ListsThePartsAtTheEdgesOfTheCutRules) {
     const auto run = runTool("chopwave", args, {.cwd = dir.path});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, c.listing);
+    EXPECT_EQ(run.out, shownPath(c.listing));
     EXPECT_TRUE(base::pathExists(dir.file("p")));
   }
 }
@@ -233,7 +233,7 @@ TEST(Chopwave, SplitsMP3AsSixteenBitStereoAtTheStreamsRate) {
     EXPECT_EQ(run.err, "");
     // Cut in the middle of the silence.
     ASSERT_EQ(lineCount(run.out), 2) << run.out;
-    EXPECT_EQ(run.out.substr(0, 21), "p/part_001.wav\t0s - 2");
+    EXPECT_EQ(run.out.substr(0, 21), shownPath("p/part_001.wav\t0s - 2"));
     const std::string joined = joinedFrames(dir, "p", 2);
     EXPECT_EQ(joined, decodedFrames(*tools, dir.file(name), dir.file("ref.wav")));
     EXPECT_EQ(dir.read("p/part_001.wav").substr(20, 16),
@@ -273,7 +273,7 @@ TEST(Chopwave, ADamagedStretchInAnMP3BecomesSilenceOfItsLength) {
                            {.cwd = dir.path});
   EXPECT_EQ(run.status, 0);
   ASSERT_EQ(lineCount(run.out), 2) << run.out;
-  EXPECT_EQ(run.out.substr(0, 21), "p/part_001.wav\t0s - 2");
+  EXPECT_EQ(run.out.substr(0, 21), shownPath("p/part_001.wav\t0s - 2"));
   const std::string prefix = "Warning: Skipped damaged MP3 data in damaged.mp3 at ";
   ASSERT_EQ(run.err.substr(0, prefix.size()), prefix) << run.err;
   ASSERT_EQ(lineCount(run.err), 1) << run.err;
@@ -443,7 +443,7 @@ TEST(Chopwave, ArgumentsAfterTheOptionsAreIgnored) {
   dir.write("in.wav", monoWav(loud(10)));
   const auto run = runTool("chopwave", {"-input=in.wav", "--", "-max=oops"}, {.cwd = dir.path});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "in.wav_parts/part_001.wav\t0s - 10ms\n");
+  EXPECT_EQ(run.out, shownPath("in.wav_parts/part_001.wav\t0s - 10ms\n"));
 }
 
 TEST(Chopwave, AnOutputFolderThatCannotBeMade) {
@@ -465,40 +465,38 @@ TEST(Chopwave, AFailedPartKeepsTheEarlierOnesAndListsNothing) {
                            {.cwd = dir.path});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "split failed: open p/part_002.wav: is a directory\n");
+  EXPECT_EQ(run.err, "split failed: open " + shownPath("p/part_002.wav") + ": is a directory\n");
   EXPECT_EQ(dir.read("p/part_001.wav"), monoWav(data.substr(0, 2000)));
 }
 
-TEST(Chopwave, NeverWritesOverTheInputNorThroughALink) {
+TEST(Chopwave, NeverWritesOverTheInput) {
   const std::string input = monoWav(loud(2500));
-  {
-    SCOPED_TRACE("the input in the output folder under a part's name");
-    ScratchDir dir;
-    ASSERT_TRUE(base::makeDirs(dir.file("self")));
-    dir.write("self/part_001.wav", input);
-    const auto run =
-        runTool("chopwave", {"-input", "self/part_001.wav", "-out", "self"}, {.cwd = dir.path});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err,
-              "split failed: cannot write parts over the input: self/part_001.wav is the input "
-              "file\n");
-    EXPECT_EQ(dir.read("self/part_001.wav"), input);
-  }
-  {
-    SCOPED_TRACE("a link planted under a part's name");
-    ScratchDir dir;
-    dir.write("talk.wav", input);
-    dir.write("victim", "keep");
-    ASSERT_TRUE(base::makeDirs(dir.file("p")));
-    std::filesystem::create_symlink("../victim", dir.file("p/part_001.wav"));
-    const auto run = runTool("chopwave", {"-input=talk.wav", "-out=p", "-max=1s", "-tolerance=0s"},
-                             {.cwd = dir.path});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "split failed: open p/part_001.wav: is a symbolic link\n");
-    EXPECT_EQ(dir.read("victim"), "keep");
-  }
+  ScratchDir dir;
+  ASSERT_TRUE(base::makeDirs(dir.file("self")));
+  dir.write("self/part_001.wav", input);
+  const auto run =
+      runTool("chopwave", {"-input", "self/part_001.wav", "-out", "self"}, {.cwd = dir.path});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "split failed: cannot write parts over the input: " +
+                         shownPath("self/part_001.wav") + " is the input file\n");
+  EXPECT_EQ(dir.read("self/part_001.wav"), input);
+}
+
+TEST(Chopwave, NeverWritesThroughALinkPlantedUnderAPartsName) {
+  // Wine shows a Linux link to a Windows program as the file it points to.
+  if (!kit::testing::windowsBinDir().empty()) GTEST_SKIP() << "a Linux link under Wine";
+  ScratchDir dir;
+  dir.write("talk.wav", monoWav(loud(2500)));
+  dir.write("victim", "keep");
+  ASSERT_TRUE(base::makeDirs(dir.file("p")));
+  std::filesystem::create_symlink("../victim", dir.file("p/part_001.wav"));
+  const auto run = runTool("chopwave", {"-input=talk.wav", "-out=p", "-max=1s", "-tolerance=0s"},
+                           {.cwd = dir.path});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "split failed: open p/part_001.wav: is a symbolic link\n");
+  EXPECT_EQ(dir.read("victim"), "keep");
 }
 
 TEST(Chopwave, ASecondRunOverwritesPartsOfTheSameNumbersOnly) {
@@ -511,7 +509,7 @@ TEST(Chopwave, ASecondRunOverwritesPartsOfTheSameNumbersOnly) {
             0);
   const auto run = runTool("chopwave", {"-input=short.wav", "-out=p", "-max=1ms", "-tolerance=0s"},
                            {.cwd = dir.path});
-  EXPECT_EQ(run.out, "p/part_001.wav\t0s - 1ms\np/part_002.wav\t1ms - 2ms\n");
+  EXPECT_EQ(run.out, shownPath("p/part_001.wav\t0s - 1ms\np/part_002.wav\t1ms - 2ms\n"));
   EXPECT_EQ(dir.read("p/part_002.wav"), monoWav(quiet(1)));
   EXPECT_EQ(dir.read("p/part_003.wav"), monoWav(loud(1)));
 }
@@ -529,11 +527,15 @@ TEST(Chopwave, ShowsAProgressBarOnlyWhenStandardErrorIsATerminal) {
   const auto shown = kit::testing::runWithErrorOnTerminal("chopwave", args, {.cwd = dir.path});
   EXPECT_EQ(shown.status, 0);
   EXPECT_EQ(shown.out, piped.out);
-  EXPECT_TRUE(shown.err.starts_with("\rinput 1.0/1.4 MB [##############......] ")) << shown.err;
-  EXPECT_NE(shown.err.find("\rinput 1.4/1.4 MB [####################] "), std::string::npos)
+  EXPECT_NE(shown.err.find("input 1.4/1.4 MB [####################] "), std::string::npos)
       << shown.err;
-  EXPECT_EQ(shown.err.find('\n'), std::string::npos);
-  EXPECT_EQ(kit::testing::lastScreenLine(shown.err), "");
+  // Wine's console redraws the screen with escape sequences of its own; a
+  // terminal here receives the bar's own bytes.
+  if (kit::testing::windowsBinDir().empty()) {
+    EXPECT_TRUE(shown.err.starts_with("\rinput 1.0/1.4 MB [##############......] ")) << shown.err;
+    EXPECT_EQ(shown.err.find('\n'), std::string::npos);
+    EXPECT_EQ(kit::testing::lastScreenLine(shown.err), "");
+  }
 
   const auto quietRun = kit::testing::runWithErrorOnTerminal(
       "chopwave", {"-input=talk.wav", "-out=p", "-quiet"}, {.cwd = dir.path});

@@ -57,6 +57,15 @@ std::vector<std::string> childEnvironment(const ToolOptions& options) {
   return env;
 }
 
+// The words that start program: its path, after "wine" for a Windows
+// program.
+std::vector<std::string> startWords(const std::string& program) {
+  if (program.find('/') != std::string::npos) return {program};
+  const std::string windowsDir = windowsBinDir();
+  if (windowsDir.empty()) return {binPath(program)};
+  return {"wine", windowsDir + "/" + program + ".exe"};
+}
+
 std::vector<char*> pointers(std::vector<std::string>& texts) {
   std::vector<char*> p;
   for (std::string& t : texts) p.push_back(t.data());
@@ -71,19 +80,12 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 // a lock that one of those threads held at the fork.
 ToolRun runTool(const std::string& program, const std::vector<std::string>& args,
                 const ToolOptions& options) {
-  const bool builtProgram = program.find('/') == std::string::npos;
-  const std::string windowsDir = windowsBinDir();
-  const bool underWine = builtProgram && !windowsDir.empty();
-  const std::string path = !builtProgram ? program
-                           : underWine   ? windowsDir + "/" + program + ".exe"
-                                         : binPath(program);
   int outPipe[2], errPipe[2], inPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0 ||
       ::pipe2(inPipe, O_CLOEXEC) != 0) {
     std::abort();
   }
-  std::vector<std::string> argvTexts{path};
-  if (underWine) argvTexts.insert(argvTexts.begin(), "wine");
+  std::vector<std::string> argvTexts = startWords(program);
   argvTexts.insert(argvTexts.end(), args.begin(), args.end());
   std::vector<std::string> envTexts = childEnvironment(options);
   std::vector<char*> argv = pointers(argvTexts);
@@ -96,9 +98,8 @@ ToolRun runTool(const std::string& program, const std::vector<std::string>& args
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
   if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
   pid_t pid = 0;
-  const int spawned =
-      underWine ? ::posix_spawnp(&pid, "wine", &actions, nullptr, argv.data(), envp.data())
-                : ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+  // A path with a slash is taken as it is; "wine" is looked for on PATH.
+  const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(outPipe[1]);
   ::close(errPipe[1]);
@@ -107,7 +108,7 @@ ToolRun runTool(const std::string& program, const std::vector<std::string>& args
     ::close(outPipe[0]);
     ::close(errPipe[0]);
     ::close(inPipe[1]);
-    return ToolRun{127, "", "cannot start " + path + ": " + std::strerror(spawned)};
+    return ToolRun{127, "", "cannot start " + argvTexts.front() + ": " + std::strerror(spawned)};
   }
   if (!options.stdinText.empty()) {
     const ssize_t n = ::write(inPipe[1], options.stdinText.data(), options.stdinText.size());
@@ -152,12 +153,12 @@ std::string shellQuoted(const std::string& word) {
 
 ToolRun runWithErrorOnTerminal(const std::string& program, const std::vector<std::string>& args,
                                const ToolOptions& options) {
-  const std::string path = program.find('/') == std::string::npos ? binPath(program) : program;
   std::string outFile = std::filesystem::temp_directory_path() / "kit-terminal-out-XXXXXX";
   const int fd = ::mkstemp(outFile.data());
   if (fd < 0) std::abort();
   ::close(fd);
-  std::string command = "exec " + shellQuoted(path);
+  std::string command = "exec";
+  for (const std::string& word : startWords(program)) command += ' ' + shellQuoted(word);
   for (const std::string& arg : args) command += ' ' + shellQuoted(arg);
   command += " >" + shellQuoted(outFile);
   ToolOptions withShell = options;

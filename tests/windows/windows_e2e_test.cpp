@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,70 @@ TEST_F(WindowsPrograms, DubcastSpeaksOfflineWithTheBundledEspeakVoice) {
   EXPECT_TRUE(std::ranges::any_of(*after, [&](const std::string& name) {
     return dir.read(inFolder("after/" + name)) == clip;
   })) << "the clip spoken after another differs";
+}
+
+// What Wine prints for a command of its own (wine cmd, winepath), trimmed.
+std::string wineSays(const std::vector<std::string>& args) {
+  const auto wine = base::lookPath("wine");
+  if (!wine) return "";
+  std::string out = runTool(*wine, args).out;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+// Without a key in the environment or on the command line, both programs
+// read the key file of the user's profile, which Wine sets up itself.
+TEST_F(WindowsPrograms, KeysAreReadFromTheUsersProfileFolder) {
+  const std::string profile = wineSays({"cmd", "/c", "echo %USERPROFILE%"});
+  ASSERT_TRUE(profile.starts_with("C:\\")) << profile;
+  const std::string profileHere = wineSays({"winepath", "-u", profile});
+  ASSERT_TRUE(base::pathExists(profileHere)) << profileHere;
+  const std::string speechKey = profileHere + "/.elevenlabs.io";
+  const std::string transcriptionKey = profileHere + "/.openai.key";
+  ASSERT_FALSE(base::pathExists(speechKey));
+  ASSERT_FALSE(base::pathExists(transcriptionKey));
+
+  kit::testing::FakeTTS tts;
+  dir.write(inFolder("talk.vtt"), "WEBVTT\n\n00:00:00.000 --> 00:00:01.000\nHallo.\n");
+  const auto dub = [&] {
+    return runTool("dubcast",
+                   {"--vtt", inFolder("talk.vtt"), "--voice", "Cobalt", "--temp-dir",
+                    inFolder("clips"), "--output", inFolder("talk.wav")},
+                   options({{"ELEVENLABS_BASE_URL", tts.baseURL()},
+                            {"ELEVENLABS_API_KEY", std::nullopt},
+                            {"DUBCAST_S3_BUCKET", std::nullopt},
+                            {"DUBCAST_DEFAULT_VOICE", std::nullopt}}));
+  };
+  ToolRun run = dub();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("then in the key file " + profile + "\\.elevenlabs.io (--key-file)"),
+            std::string::npos)
+      << run.err;
+
+  // The profile belongs to the Wine prefix that every test shares.
+  struct RemovedAtTheEnd {
+    std::vector<std::string> paths;
+    ~RemovedAtTheEnd() {
+      for (const std::string& path : paths) std::filesystem::remove(path);
+    }
+  } keys{{speechKey, transcriptionKey}};
+  kit::testing::writeAll(speechKey, "profile-key\n");
+  kit::testing::writeAll(transcriptionKey, "sk-profile-key\n");
+  run = dub();
+  EXPECT_EQ(run.status, 0) << run.err;
+  const auto calls = tts.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].apiKey, "profile-key");
+
+  openai::testing::FakeService service;
+  dir.write(inFolder("talk.wav"), talkWav(8));
+  run =
+      runTool("transcribe", {"-input", inFolder("talk.wav"), "-output", inFolder("talk.srt")},
+              options({{"OPENAI_BASE_URL", service.baseURL()}, {"OPENAI_API_KEY", std::nullopt}}));
+  EXPECT_EQ(run.status, 0) << run.err;
+  const auto requests = service.received();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].header("Authorization"), "Bearer sk-profile-key");
 }
 
 // Built without libsndfile and libebur128, dubcast refuses the outputs and
