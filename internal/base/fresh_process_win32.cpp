@@ -1,11 +1,11 @@
 #include <algorithm>
-#include <cstdio>
+#include <utility>
 
 #include "internal/base/environment.h"
 #include "internal/base/file.h"
 #include "internal/base/fresh_process.h"
+#include "internal/base/spawn_win32.h"
 #include "internal/base/win32.h"
-#include "internal/base/windows_command_line.h"
 
 namespace base {
 namespace {
@@ -61,62 +61,23 @@ Result<std::string> runInFreshProcess(const FreshWork& work, std::string_view in
   ::SetHandleInformation(inputWrite.handle, HANDLE_FLAG_INHERIT, 0);
   ::SetHandleInformation(answerRead.handle, HANDLE_FLAG_INHERIT, 0);
 
-  std::vector<HANDLE> inherited{inputRead.handle, answerWrite.handle};
-  const HANDLE errorHandle = ::GetStdHandle(STD_ERROR_HANDLE);
-  if (errorHandle != nullptr && errorHandle != INVALID_HANDLE_VALUE &&
-      ::SetHandleInformation(errorHandle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
-    inherited.push_back(errorHandle);
-  }
-  SIZE_T attributesSize = 0;
-  ::InitializeProcThreadAttributeList(nullptr, 1, 0, &attributesSize);
-  std::vector<char> attributesBuffer(attributesSize);
-  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributesBuffer.data());
-  if (!::InitializeProcThreadAttributeList(attributes, 1, 0, &attributesSize) ||
-      !::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                   inherited.data(), inherited.size() * sizeof(HANDLE), nullptr,
-                                   nullptr)) {
-    return fail("start a fresh process: " + win32::errorText(::GetLastError()));
-  }
-  STARTUPINFOEXW startup{};
-  startup.StartupInfo.cb = sizeof startup;
-  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = inputRead.handle;
-  startup.StartupInfo.hStdOutput = answerWrite.handle;
-  startup.StartupInfo.hStdError = errorHandle;
-  startup.lpAttributeList = attributes;
-
-  const std::string program = win32::programPath();
-  std::wstring commandLine = wide(windowsCommandLine(program, {}));
-  std::wstring environment;
-  for (const std::string& variable : childEnvironment()) {
-    if (!variable.starts_with(std::string(kWorkVariable) + "="))
-      environment += wide(variable) + L'\0';
-  }
-  environment += wide(std::string(kWorkVariable) + "=" + std::string(work.name)) + L'\0';
-  environment += L'\0';
-  PROCESS_INFORMATION process{};
-  const BOOL started =
-      ::CreateProcessW(wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                       CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
-                       environment.data(), nullptr, &startup.StartupInfo, &process);
-  const DWORD startError = ::GetLastError();
-  ::DeleteProcThreadAttributeList(attributes);
+  auto started =
+      createChildProcess(win32::programPath(), {},
+                         {inputRead.handle, answerWrite.handle, ::GetStdHandle(STD_ERROR_HANDLE)},
+                         {std::string(kWorkVariable) + "=" + std::string(work.name)});
   inputRead = OwnedHandle();
   answerWrite = OwnedHandle();
-  if (!started) return fail("start a fresh process: " + win32::errorText(startError));
-  const OwnedHandle child(process.hProcess);
-  ::CloseHandle(process.hThread);
+  if (!started) return fail("start a fresh process: " + started.error().message);
+  const OwnedHandle child = std::move(*started);
 
   // The child reads all of its input before it answers.
   auto sent = writeAll(inputWrite.handle, input, "pipe to child");
   inputWrite = OwnedHandle();
   auto answer = readAll(answerRead.handle, "pipe from child");
-  ::WaitForSingleObject(child.handle, INFINITE);
-  DWORD status = 1;
-  ::GetExitCodeProcess(child.handle, &status);
+  const auto childFailed = waitForChild(child.handle);
   if (!sent) return std::unexpected(sent.error());
   if (!answer) return std::unexpected(answer.error());
-  if (status != 0 || answer->empty()) return fail("the child process ended without an answer");
+  if (childFailed || answer->empty()) return fail("the child process ended without an answer");
   if ((*answer)[0] == kFailed) return fail(answer->substr(1));
   return answer->substr(1);
 }

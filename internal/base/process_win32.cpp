@@ -64,14 +64,18 @@ std::string findProgram(const std::string& path, const std::vector<std::string>&
   return "";
 }
 
-// The environment block of CreateProcessW: "NAME=value" entries, each ended
-// by a NUL, and one more NUL at the end.
-std::wstring environmentBlock() {
+// The environment block of CreateProcessW: the variables children get, each
+// "NAME=value" of overrides in place of its name's own; every entry ended by
+// a NUL, and one more NUL at the end.
+std::wstring environmentBlock(const std::vector<std::string>& overrides) {
+  const auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
   std::wstring block;
   for (const std::string& variable : childEnvironment()) {
-    block += wide(variable);
-    block += L'\0';
+    const bool overridden = std::ranges::any_of(
+        overrides, [&](const std::string& entry) { return nameOf(entry) == nameOf(variable); });
+    if (!overridden) block += wide(variable) + L'\0';
   }
+  for (const std::string& entry : overrides) block += wide(entry) + L'\0';
   block += L'\0';
   return block;
 }
@@ -109,17 +113,11 @@ Result<std::string> lookPath(const std::string& name) {
   return notFound();
 }
 
-Result<OwnedHandle> startChild(const std::string& path, const std::vector<std::string>& args,
-                               HANDLE outputHandle, HANDLE errorHandle) {
-  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  OwnedHandle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  &inheritable, OPEN_EXISTING, 0, nullptr));
-  if (!input.valid()) return fail("open NUL: " + win32::errorText(::GetLastError()));
-
-  // The child inherits these handles and no other, whatever else this
-  // process has open.
-  std::vector<HANDLE> inherited{input.handle};
-  for (const HANDLE handle : {outputHandle, errorHandle}) {
+Result<OwnedHandle> createChildProcess(const std::string& path,
+                                       const std::vector<std::string>& args, ChildHandles handles,
+                                       const std::vector<std::string>& overrides) {
+  std::vector<HANDLE> inherited;
+  for (const HANDLE handle : {handles.input, handles.output, handles.error}) {
     if (handle != nullptr && handle != INVALID_HANDLE_VALUE &&
         std::ranges::find(inherited, handle) == inherited.end() && makeInheritable(handle)) {
       inherited.push_back(handle);
@@ -133,18 +131,18 @@ Result<OwnedHandle> startChild(const std::string& path, const std::vector<std::s
       !::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
                                    inherited.data(), inherited.size() * sizeof(HANDLE), nullptr,
                                    nullptr)) {
-    return fail("fork/exec " + path + ": " + win32::errorText(::GetLastError()));
+    return fail(win32::errorText(::GetLastError()));
   }
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
   startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = input.handle;
-  startup.StartupInfo.hStdOutput = outputHandle;
-  startup.StartupInfo.hStdError = errorHandle;
+  startup.StartupInfo.hStdInput = handles.input;
+  startup.StartupInfo.hStdOutput = handles.output;
+  startup.StartupInfo.hStdError = handles.error;
   startup.lpAttributeList = attributes;
 
   std::wstring commandLine = wide(windowsCommandLine(path, args));
-  std::wstring environment = environmentBlock();
+  std::wstring environment = environmentBlock(overrides);
   PROCESS_INFORMATION process{};
   const BOOL started =
       ::CreateProcessW(wide(path).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
@@ -152,9 +150,20 @@ Result<OwnedHandle> startChild(const std::string& path, const std::vector<std::s
                        environment.data(), nullptr, &startup.StartupInfo, &process);
   const DWORD startError = ::GetLastError();
   ::DeleteProcThreadAttributeList(attributes);
-  if (!started) return fail("fork/exec " + path + ": " + win32::errorText(startError));
+  if (!started) return fail(win32::errorText(startError));
   ::CloseHandle(process.hThread);
   return OwnedHandle(process.hProcess);
+}
+
+Result<OwnedHandle> startChild(const std::string& path, const std::vector<std::string>& args,
+                               HANDLE outputHandle, HANDLE errorHandle) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const OwnedHandle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        &inheritable, OPEN_EXISTING, 0, nullptr));
+  if (!input.valid()) return fail("open NUL: " + win32::errorText(::GetLastError()));
+  auto child = createChildProcess(path, args, {input.handle, outputHandle, errorHandle}, {});
+  if (!child) return fail("fork/exec " + path + ": " + child.error().message);
+  return child;
 }
 
 std::optional<Error> waitForChild(HANDLE process) {

@@ -12,6 +12,20 @@
 
 namespace base {
 
+// The standard handles of a child. It inherits them and no other handle of
+// this process.
+struct ChildHandles {
+  HANDLE input, output, error;
+};
+
+// Starts path with args, the handles and the environment that children get,
+// each "NAME=value" of overrides set in place of its name's own. Returns the
+// child's process handle, or an error of the system's words alone.
+Result<win32::OwnedHandle> createChildProcess(const std::string& path,
+                                              const std::vector<std::string>& args,
+                                              ChildHandles handles,
+                                              const std::vector<std::string>& overrides);
+
 // Starts path with args, standard input from NUL and its standard output
 // and error on the given handles, which it inherits and no other handle of
 // this process. Returns the child's process handle; errors "open NUL:
