@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -234,6 +235,42 @@ TEST_F(WindowsPrograms, DubcastSpeaksOfflineWithTheBundledEspeakVoice) {
   EXPECT_TRUE(std::ranges::any_of(*after, [&](const std::string& name) {
     return dir.read(inFolder("after/" + name)) == clip;
   })) << "the clip spoken after another differs";
+}
+
+// The text that Wine's console drew on a terminal: its cursor moves to the
+// right become spaces and its other escape sequences go.
+std::string drawnText(const std::string& terminal) {
+  std::string text;
+  for (size_t i = 0; i < terminal.size(); i++) {
+    if (terminal[i] == '\r') continue;
+    if (terminal[i] != '\x1b' || i + 1 >= terminal.size() || terminal[i + 1] != '[') {
+      text += terminal[i];
+      continue;
+    }
+    size_t end = i + 2;
+    while (end < terminal.size() && (terminal[end] < '@' || terminal[end] > '~')) end++;
+    if (end < terminal.size() && terminal[end] == 'C') {
+      const std::string count = terminal.substr(i + 2, end - i - 2);
+      text.append(count.empty() ? 1 : std::stoul(count), ' ');
+    }
+    i = end;
+  }
+  return text;
+}
+
+// A console of its own is what the desktop shell gives a program started
+// by a double click; Wine gives one to a program it starts on a terminal.
+TEST_F(WindowsPrograms, DubcastAloneOnItsConsoleSaysToRunItFromCmdAndWaits) {
+  const auto start = std::chrono::steady_clock::now();
+  const ToolRun run = kit::testing::runWithErrorOnTerminal("dubcast", {"--version"}, options());
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(drawnText(run.err).find("This is a command line tool.\n\nYou need to open cmd.exe "
+                                    "and run it from there.\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_GE(waited, std::chrono::seconds(5));
 }
 
 // What Wine prints for a command of its own (wine cmd, winepath), trimmed.
