@@ -321,13 +321,22 @@ TEST_F(Delivery, TheBackgroundIsDuckedByTheSetAmountWhileTheDubSpeaks) {
   EXPECT_GT(away, 20);
 }
 
-TEST_F(Delivery, LoudnessIsBroughtToTheTargetWithTheTruePeakBelowItsCeiling) {
+TEST_F(Delivery, AVideosDubIsBroughtToTheTargetLoudness) {
   makeVideo("talk.mp4", 8, true);
   const ToolRun quiet = dubcast({"--vtt", "talk.vtt", "--loudness", "-23", "--video", "talk.mp4",
                                  "--background", "video", "-o", "broadcast.mkv"});
   ASSERT_EQ(quiet.status, 0) << quiet.out << quiet.err;
   EXPECT_EQ(quiet.out.find("Warning"), std::string::npos) << quiet.out;
   const auto [integrated, peak] = loudnessOf("broadcast.mkv");
+  EXPECT_NEAR(integrated, -23, 0.5);
+  EXPECT_LE(peak, -1.0);
+}
+
+TEST_F(Delivery, AnAudioOutputIsBroughtToTheTargetLoudnessOrLimitedByItsTruePeak) {
+  const ToolRun quiet = dubcast({"--vtt", "talk.vtt", "--loudness", "-23", "-o", "quiet.wav"});
+  ASSERT_EQ(quiet.status, 0) << quiet.out << quiet.err;
+  EXPECT_EQ(quiet.out.find("Warning"), std::string::npos) << quiet.out;
+  const auto [integrated, peak] = loudnessOf("quiet.wav");
   EXPECT_NEAR(integrated, -23, 0.5);
   EXPECT_LE(peak, -1.0);
 

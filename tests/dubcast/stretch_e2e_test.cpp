@@ -15,6 +15,7 @@ namespace {
 using kit::testing::FakeTTS;
 using kit::testing::runTool;
 using kit::testing::ScratchDir;
+using kit::testing::shownPath;
 using kit::testing::ToolOptions;
 using kit::testing::ToolRun;
 using kit::testing::TTSCall;
@@ -94,7 +95,8 @@ TEST_F(StretchTest, AClipLongerThanItsCueIsStretchedToFitWithItsPitchKept) {
   script.secondsAtSpeed1 = {{"Long", 1.2}};
   ToolRun run = dubcast({"-v", "talk.vtt", "-o", "out.wav", "--fit", "stretch", "-p", "1s"});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_TRUE(run.out.contains("Stretching segment 1/1 by 1.20x to fit 1s (1.2s long): cache/"))
+  EXPECT_TRUE(run.out.contains("Stretching segment 1/1 by 1.20x to fit 1s (1.2s long): " +
+                               shownPath("cache/")))
       << run.out;
   EXPECT_TRUE(
       run.out.contains("Created mixed audio file: out.wav\n"
@@ -109,7 +111,8 @@ TEST_F(StretchTest, AClipLongerThanItsCueIsStretchedToFitWithItsPitchKept) {
   const std::string first = dir.read("out.wav");
   run = dubcast({"-v", "talk.vtt", "-o", "out.wav", "--fit", "stretch", "-p", "1s"});
   ASSERT_EQ(run.status, 0) << run.out;
-  EXPECT_TRUE(run.out.contains("Using cached stretch of segment 1/1 by 1.20x: cache/"));
+  EXPECT_TRUE(
+      run.out.contains("Using cached stretch of segment 1/1 by 1.20x: " + shownPath("cache/")));
   EXPECT_EQ(tts.calls().size(), 1u);
   EXPECT_EQ(dir.read("out.wav"), first);
 
@@ -133,7 +136,8 @@ TEST_F(StretchTest, AClipTwiceItsRoomIsStretchedToTheCapAndPushesTheNextBack) {
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_TRUE(run.out.contains(
       "Stretching segment 1/2 by 1.25x to fit 1s (2s long), the most --max-stretch allows (it "
-      "needs 2.00x): cache/"))
+      "needs 2.00x): " +
+      shownPath("cache/")))
       << run.out;
   EXPECT_TRUE(run.out.contains("Segment 2 delayed by"));
   EXPECT_TRUE(run.out.contains(

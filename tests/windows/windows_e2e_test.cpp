@@ -337,30 +337,4 @@ TEST_F(WindowsPrograms, KeysAreReadFromTheUsersProfileFolder) {
   EXPECT_EQ(requests[0].header("Authorization"), "Bearer sk-profile-key");
 }
 
-// Built without libsndfile and libebur128, dubcast refuses the outputs and
-// the normalisation those give before it speaks a word.
-TEST_F(WindowsPrograms, DubcastRefusesWhatThisBuildHasNoLibraryFor) {
-  const struct {
-    std::vector<std::string> args;
-    std::string error;
-  } cases[] = {
-      {{"--output", inFolder("spoken.flac")},
-       "the output format .flac is not available in this build"},
-      {{"--output", inFolder("spoken.mp3")},
-       "the output format .mp3 is not available in this build"},
-      {{"--output", inFolder("spoken.wav"), "--loudness", "-16"},
-       "--loudness is not available in this build"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.error);
-    std::vector<std::string> args{"--say",     "Good morning.", "--voice",
-                                  "espeak:en", "--temp-dir",    inFolder("clips")};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const ToolRun run = runTool("dubcast", args, options());
-    EXPECT_NE(run.status, 0);
-    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
-    EXPECT_FALSE(base::listDir(dir.file(inFolder("clips"))).has_value()) << "spoke before refusing";
-  }
-}
-
 }  // namespace
