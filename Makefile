@@ -66,14 +66,16 @@ windows: windows-deps
 # Wine prefix of their own, made before the tests start. One Wine server
 # and its services serve them all: a program started while an idle server
 # shuts down can fail to start, and services started by a test's program
-# would hold its output open. They are started apart, with no output.
+# would hold its output open. They are started apart, with no output. Now
+# and then, under load, Wine fails to start a program (exit status 1,
+# nothing printed): the preset runs a failed test once more.
 WINE_ENV = WINEPREFIX=$(CURDIR)/build/windows/wineprefix WINEDEBUG=-all
 test-windows: windows
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev
 	$(WINE_ENV) wineboot --init
 	$(WINE_ENV) wineserver --wait
-	$(WINE_ENV) wineserver --persistent
+	$(WINE_ENV) wineserver --persistent >/dev/null 2>&1
 	$(WINE_ENV) wineboot </dev/null >/dev/null 2>&1
 	$(WINE_ENV) ctest --preset windows; status=$$?; $(WINE_ENV) wineserver --kill; exit $$status
 
