@@ -18,6 +18,14 @@ Result<void> writeOutputFile(const std::string& path, std::string_view data, uns
   return file.commit();
 }
 
+PendingFile::PendingFile(PendingFile&& other) noexcept
+    : finalPath(std::move(other.finalPath)),
+      tempPath(std::move(other.tempPath)),
+      file(std::move(other.file)),
+      unnamed(std::exchange(other.unnamed, false)) {
+  other.tempPath.clear();
+}
+
 MappedFile::MappedFile(MappedFile&& other) noexcept
     : bytes(std::exchange(other.bytes, {})),
       mapping(std::exchange(other.mapping, nullptr)),

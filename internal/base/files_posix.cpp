@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <utility>
 
 #include <fmt/format.h>
 
@@ -173,14 +172,6 @@ bool isSameFile(const std::string& a, const std::string& b) {
   struct stat sb {};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
-}
-
-PendingFile::PendingFile(PendingFile&& other) noexcept
-    : finalPath(std::move(other.finalPath)),
-      tempPath(std::move(other.tempPath)),
-      file(std::move(other.file)),
-      unnamed(std::exchange(other.unnamed, false)) {
-  other.tempPath.clear();
 }
 
 PendingFile::~PendingFile() {

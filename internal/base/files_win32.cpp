@@ -1,7 +1,5 @@
 #include "internal/base/files.h"
 
-#include <utility>
-
 #include "internal/base/crypto.h"
 #include "internal/base/paths.h"
 #include "internal/base/win32.h"
@@ -123,14 +121,6 @@ bool isSameFile(const std::string& a, const std::string& b) {
   const auto idA = fileIdOf(a);
   const auto idB = fileIdOf(b);
   return idA && idB && *idA == *idB;
-}
-
-PendingFile::PendingFile(PendingFile&& other) noexcept
-    : finalPath(std::move(other.finalPath)),
-      tempPath(std::move(other.tempPath)),
-      file(std::move(other.file)),
-      unnamed(std::exchange(other.unnamed, false)) {
-  other.tempPath.clear();
 }
 
 PendingFile::~PendingFile() {
