@@ -12,19 +12,32 @@
 namespace cuesmith {
 namespace {
 
-// Streams the conversion into the output, which appears only when complete.
-base::Result<void> writeVTT(std::string_view transcript, const std::string& output,
-                            const Speakers& speakers) {
-  base::PendingFile file = TRY(base::createOutputFile(output));
+// Streams the conversion into the output, which appears only when complete
+// and holding at least one cue; otherwise an existing output stays as it was.
+// The error is the whole message.
+base::Result<void> writeVTT(std::string_view transcript, const std::string& input,
+                            const std::string& output, const Speakers& speakers) {
+  auto file = base::createOutputFile(output);
+  if (!file) return base::wrap("Error writing output file", file.error());
   base::Result<void> written;
-  convertToVTT(
+  const auto cues = convertToVTT(
       transcript,
       [&](std::string_view piece) {
-        if (written) written = file.file.write(piece);
+        if (written) written = file->file.write(piece);
       },
       speakers);
-  TRY_VOID(written);
-  return file.commit();
+  if (!cues) return base::wrap("Error converting " + input, cues.error());
+  // An empty result is a mistake in the transcript, not a silent success.
+  if (*cues == 0) {
+    return base::fail("Error converting " + input +
+                      ": no passage found; a passage starts with a time range such as "
+                      "00:00:01:00 - 00:00:04:00 (hours, minutes, seconds, frames)");
+  }
+  if (!written) return base::wrap("Error writing output file", written.error());
+  if (auto committed = file->commit(); !committed) {
+    return base::wrap("Error writing output file", committed.error());
+  }
+  return {};
 }
 
 }  // namespace
@@ -41,8 +54,8 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
                   "Speaker named in the cues' voice tags (with -speakers, until a passage "
                   "names one)");
   base::addBool(flags, "speakers", &speakers.fromText, false,
-                "Take a passage's speaker from its first line, \"Name: text\"; a passage "
-                "without one keeps the speaker before it");
+                "Take a passage's speaker from its first line, \"Name: text\", where each "
+                "word of Name is capitalised; a passage without one keeps the speaker before it");
   base::addBool(flags, "version", &version, false, "print the version and exit");
   if (base::asksForCompletion(args)) {
     return base::printCompletion(flags, "cuesmith", args, out, err);
@@ -73,8 +86,8 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
     out << "Error reading input file: " << content.error().message << '\n';
     return 1;
   }
-  if (const auto written = writeVTT(content->bytes, output, speakers); !written) {
-    out << "Error writing output file: " << written.error().message << '\n';
+  if (const auto written = writeVTT(content->bytes, input, output, speakers); !written) {
+    out << written.error().message << '\n';
     return 1;
   }
   out << "Successfully converted " << input << " to " << output << '\n';

@@ -1,8 +1,10 @@
 #include "cmd/cuesmith/convert.h"
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "internal/base/text.h"
@@ -11,6 +13,7 @@ namespace cuesmith {
 namespace {
 
 constexpr size_t kStampLength = 11;  // "hh:mm:ss:ff"
+constexpr int kFramesPerSecond = 25;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -27,7 +30,21 @@ bool isRangeSpace(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\
 struct TimeRange {
   std::string_view start;
   std::string_view end;
+  std::string_view rest;  // what follows on the line, a bracket closing the range dropped
 };
+
+// What follows a range that ends at i: "[range] text" and "(range) text"
+// lose the bracket that closes the one before the range.
+std::string_view restAfterRange(std::string_view line, size_t start, size_t i) {
+  size_t before = start;
+  while (before > 0 && isRangeSpace(line[before - 1])) before--;
+  if (before == 0 || (line[before - 1] != '[' && line[before - 1] != '(')) return line.substr(i);
+  const char closing = line[before - 1] == '[' ? ']' : ')';
+  size_t after = i;
+  while (after < line.size() && isRangeSpace(line[after])) after++;
+  if (after < line.size() && line[after] == closing) return line.substr(after + 1);
+  return line.substr(i);
+}
 
 // The leftmost "stamp, spaces, dash, spaces, stamp" in the line. Every match
 // has its first colon two bytes after its start, so only those places are tried.
@@ -46,7 +63,8 @@ std::optional<TimeRange> findTimeRange(std::string_view line) {
     i++;
     while (i < line.size() && isRangeSpace(line[i])) i++;
     if (!isStampAt(line, i)) continue;
-    return TimeRange{line.substr(start, kStampLength), line.substr(i, kStampLength)};
+    return TimeRange{line.substr(start, kStampLength), line.substr(i, kStampLength),
+                     restAfterRange(line, start, i + kStampLength)};
   }
 }
 
@@ -77,24 +95,38 @@ void appendCue(std::string& vtt, const std::string& timestamp, std::string_view 
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Lower-case letters of the Latin, Greek and Cyrillic alphabets.
+bool startsLowerCase(std::string_view word) {
+  const char32_t r = base::decodeRune(word).rune;
+  return (r >= 'a' && r <= 'z') || (r >= 0xDF && r <= 0xFF && r != 0xF7) ||
+         (r >= 0x3B1 && r <= 0x3C9) || (r >= 0x430 && r <= 0x45F);
+}
+
+// One to four words, none of them starting in lower case: "Anna", "Ben
+// Okafor", "Speaker 2", but not the start of a sentence.
+bool looksLikeName(std::string_view name) {
+  size_t words = 0;
+  for (size_t i = 0; i < name.size(); i++) {
+    if (isBlank(name[i]) || (i > 0 && !isBlank(name[i - 1]))) continue;
+    if (++words > 4 || startsLowerCase(name.substr(i))) return false;
+  }
+  return words > 0;
+}
+
 struct SpeakerPrefix {
   std::string_view name;
   std::string_view text;  // what follows the colon and its blanks
 };
 
-// "Name: text", the name one to four words. The colon must end the line or
-// be followed by a blank, so that a time such as 10:30 names no one.
+// "Name: text". The colon must end the line or be followed by a blank, so
+// that a time such as 10:30 names no one.
 std::optional<SpeakerPrefix> findSpeakerPrefix(std::string_view line) {
   const size_t colon = line.find(':');
   if (colon == std::string_view::npos || (colon + 1 < line.size() && !isBlank(line[colon + 1]))) {
     return std::nullopt;
   }
   const std::string_view name = base::trimSpace(line.substr(0, colon));
-  size_t words = 0;
-  for (size_t i = 0; i < name.size(); i++) {
-    if (!isBlank(name[i]) && (i == 0 || isBlank(name[i - 1]))) words++;
-  }
-  if (words < 1 || words > 4) return std::nullopt;
+  if (!looksLikeName(name)) return std::nullopt;
   return SpeakerPrefix{name, base::trimSpace(line.substr(colon + 1))};
 }
 
@@ -105,10 +137,16 @@ void appendTwoDigits(std::string& out, int value) {
   out += static_cast<char>('0' + value % 10);
 }
 
-// "hh:mm:ss.mmm" at 25 frames per second; frames past 24, seconds and
-// minutes past 59 carry onward.
+void appendMillis(std::string& out, int frame) {
+  const int millis = frame * (1000 / kFramesPerSecond);
+  const char tail[4] = {'.', static_cast<char>('0' + millis / 100),
+                        static_cast<char>('0' + millis / 10 % 10),
+                        static_cast<char>('0' + millis % 10)};
+  out.append(tail, 4);
+}
+
+// "hh:mm:ss.mmm"; seconds and minutes past 59 carry onward.
 void appendStamp(std::string& out, int hours, int minutes, int seconds, int frame) {
-  seconds += frame / 25;
   minutes += seconds / 60;
   seconds %= 60;
   hours += minutes / 60;
@@ -118,30 +156,56 @@ void appendStamp(std::string& out, int hours, int minutes, int seconds, int fram
   appendTwoDigits(out, minutes);
   out += ':';
   appendTwoDigits(out, seconds);
-  const int millis = frame % 25 * 40;
-  const char tail[4] = {'.', static_cast<char>('0' + millis / 100),
-                        static_cast<char>('0' + millis / 10 % 10),
-                        static_cast<char>('0' + millis % 10)};
-  out.append(tail, 4);
+  appendMillis(out, frame);
 }
 
 int twoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 
 // A stamp that the time-range scan matched: four two-digit fields.
-void appendMatchedStamp(std::string& out, std::string_view stamp) {
-  const char* p = stamp.data();
-  const int frame = twoDigits(p + 9);
+struct Stamp {
+  int hours, minutes, seconds, frame;
+
+  explicit Stamp(std::string_view text)
+      : hours(twoDigits(text.data())),
+        minutes(twoDigits(text.data() + 3)),
+        seconds(twoDigits(text.data() + 6)),
+        frame(twoDigits(text.data() + 9)) {}
+
+  int64_t frames() const {
+    return ((int64_t{hours} * 60 + minutes) * 60 + seconds) * kFramesPerSecond + frame;
+  }
+};
+
+void appendMatchedStamp(std::string& out, std::string_view text, const Stamp& stamp) {
   // The common case: the first three fields copy as they are.
-  if (frame < 25 && twoDigits(p + 3) < 60 && twoDigits(p + 6) < 60) {
-    out.append(p, 8);
-    const int millis = frame * 40;
-    const char tail[4] = {'.', static_cast<char>('0' + millis / 100),
-                          static_cast<char>('0' + millis / 10 % 10),
-                          static_cast<char>('0' + millis % 10)};
-    out.append(tail, 4);
+  if (stamp.minutes < 60 && stamp.seconds < 60) {
+    out.append(text.data(), 8);
+    appendMillis(out, stamp.frame);
     return;
   }
-  appendStamp(out, twoDigits(p), twoDigits(p + 3), twoDigits(p + 6), frame);
+  appendStamp(out, stamp.hours, stamp.minutes, stamp.seconds, stamp.frame);
+}
+
+// "start --> end" for the cue of a range on line lineNumber.
+base::Result<void> appendRange(std::string& out, const TimeRange& range, size_t lineNumber) {
+  const Stamp start(range.start), end(range.end);
+  for (const auto& [text, stamp] : {std::pair{range.start, start}, std::pair{range.end, end}}) {
+    if (stamp.frame >= kFramesPerSecond) {
+      return base::fail("line " + std::to_string(lineNumber) + ": " + std::string(text) +
+                        " has frame " + std::to_string(stamp.frame) + "; a second has " +
+                        std::to_string(kFramesPerSecond) + " frames, 00 to " +
+                        std::to_string(kFramesPerSecond - 1));
+    }
+  }
+  if (end.frames() < start.frames()) {
+    return base::fail("line " + std::to_string(lineNumber) + ": the time range " +
+                      std::string(range.start) + " - " + std::string(range.end) +
+                      " ends before it starts");
+  }
+  appendMatchedStamp(out, range.start, start);
+  out += " --> ";
+  appendMatchedStamp(out, range.end, end);
+  return {};
 }
 
 }  // namespace
@@ -163,21 +227,22 @@ std::string convertTimestamp(std::string_view timestamp) {
     if (colon == std::string_view::npos) break;
     from = colon + 1;
   }
-  if (count != 4) return std::string(timestamp);
+  if (count != 4 || fields[3] >= kFramesPerSecond) return std::string(timestamp);
   std::string out;
   appendStamp(out, fields[0], fields[1], fields[2], fields[3]);
   return out;
 }
 
-std::string convertToVTT(std::string_view content, const Speakers& speakers) {
+base::Result<std::string> convertToVTT(std::string_view content, const Speakers& speakers) {
   std::string vtt;
-  convertToVTT(
-      content, [&](std::string_view piece) { vtt += piece; }, speakers);
+  TRY_VOID(convertToVTT(
+      content, [&](std::string_view piece) { vtt += piece; }, speakers));
   return vtt;
 }
 
-void convertToVTT(std::string_view content, const std::function<void(std::string_view)>& emit,
-                  const Speakers& speakers) {
+base::Result<size_t> convertToVTT(std::string_view content,
+                                  const std::function<void(std::string_view)>& emit,
+                                  const Speakers& speakers) {
   constexpr size_t kPiece = 1 << 20;
   std::string vtt = "WEBVTT\n\n";
   vtt.reserve(kPiece + (1 << 12));
@@ -185,9 +250,28 @@ void convertToVTT(std::string_view content, const std::function<void(std::string
   std::vector<std::string_view> currentText;
   std::string_view currentSpeaker = speakers.defaultName;
   bool passageStarts = false;  // the next text line is the first of a passage
+  size_t cues = 0;
+
+  const auto addText = [&](std::string_view text) {
+    if (text.empty()) return;
+    if (speakers.fromText && passageStarts) {
+      if (const auto prefix = findSpeakerPrefix(text)) {
+        currentSpeaker = prefix->name;
+        text = prefix->text;
+      }
+    }
+    passageStarts = false;
+    if (!text.empty()) currentText.push_back(text);
+  };
+  // A pending cue without any text line is dropped.
+  const auto endCue = [&] {
+    if (currentTimestamp.empty() || currentText.empty()) return;
+    appendCue(vtt, currentTimestamp, currentSpeaker, currentText);
+    cues++;
+  };
 
   size_t from = 0;
-  while (from < content.size()) {
+  for (size_t lineNumber = 1; from < content.size(); lineNumber++) {
     const void* nl = std::memchr(content.data() + from, '\n', content.size() - from);
     const size_t end =
         nl ? static_cast<size_t>(static_cast<const char*>(nl) - content.data()) : content.size();
@@ -196,34 +280,23 @@ void convertToVTT(std::string_view content, const std::function<void(std::string
     if (nl && !line.empty() && line.back() == '\r') line.remove_suffix(1);
 
     if (const auto range = findTimeRange(line)) {
-      if (!currentTimestamp.empty() && !currentText.empty()) {
-        appendCue(vtt, currentTimestamp, currentSpeaker, currentText);
-        if (vtt.size() >= kPiece) {
-          emit(vtt);
-          vtt.clear();
-        }
+      endCue();
+      if (vtt.size() >= kPiece) {
+        emit(vtt);
+        vtt.clear();
       }
       currentTimestamp.clear();
-      appendMatchedStamp(currentTimestamp, range->start);
-      currentTimestamp += " --> ";
-      appendMatchedStamp(currentTimestamp, range->end);
+      TRY_VOID(appendRange(currentTimestamp, *range, lineNumber));
       currentText.clear();
       passageStarts = true;
-    } else if (std::string_view text = base::trimSpace(line); !text.empty()) {
-      if (speakers.fromText && passageStarts) {
-        if (const auto prefix = findSpeakerPrefix(text)) {
-          currentSpeaker = prefix->name;
-          text = prefix->text;
-        }
-      }
-      passageStarts = false;
-      if (!text.empty()) currentText.push_back(text);
+      addText(base::trimSpace(range->rest));
+    } else {
+      addText(base::trimSpace(line));
     }
   }
-  if (!currentTimestamp.empty() && !currentText.empty()) {
-    appendCue(vtt, currentTimestamp, currentSpeaker, currentText);
-  }
+  endCue();
   emit(vtt);
+  return cues;
 }
 
 }  // namespace cuesmith

@@ -4,9 +4,12 @@
 // "&lt;", "&gt;").
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "internal/base/error.h"
 
 namespace cuesmith {
 
@@ -14,25 +17,30 @@ struct Speakers {
   // The speaker of every cue, or with fromText of the cues before the first
   // passage that names one.
   std::string defaultName = "Speaker";
-  // A passage whose first text line begins "Name: " (one to four words
-  // before the colon) is spoken by Name; a passage without one keeps the
-  // speaker of the passage before it.
+  // A passage whose first text line begins "Name: " is spoken by Name, when
+  // Name looks like one: one to four words, none starting with a lower-case
+  // letter, so that "The answer is simple: ..." stays spoken text. A passage
+  // without one keeps the speaker of the passage before it.
   bool fromText = false;
 };
 
-// The whole WebVTT text for a whole transcript. Never fails: lines that are
-// neither time ranges nor text are skipped.
-std::string convertToVTT(std::string_view content, const Speakers& speakers = {});
+// The whole WebVTT text for a whole transcript. Lines that are neither time
+// ranges nor text are skipped; the text after a time range on its own line
+// is the first line of its passage. Errors name the line: a frame number of
+// 25 or more, a range that ends before it starts.
+base::Result<std::string> convertToVTT(std::string_view content, const Speakers& speakers = {});
 
 // The same text handed to emit in pieces, in order, so that a large
-// transcript never needs its whole output in memory.
-void convertToVTT(std::string_view content, const std::function<void(std::string_view)>& emit,
-                  const Speakers& speakers = {});
+// transcript never needs its whole output in memory. Returns the number of
+// cues written.
+base::Result<size_t> convertToVTT(std::string_view content,
+                                  const std::function<void(std::string_view)>& emit,
+                                  const Speakers& speakers = {});
 
-// "hh:mm:ss:ff" -> "hh:mm:ss.mmm". Frame numbers of 25 and more, and seconds
-// or minutes of 60 and more, carry into the next unit, so the result is
-// always a valid timestamp.
-// A stamp that is not four colon-separated numbers is returned unchanged.
+// "hh:mm:ss:ff" -> "hh:mm:ss.mmm". Seconds or minutes of 60 and more carry
+// into the next unit, so the result is always a valid timestamp.
+// A stamp that is not four colon-separated numbers, or whose frame number
+// is not below 25, is returned unchanged.
 std::string convertTimestamp(std::string_view timestamp);
 
 }  // namespace cuesmith

@@ -5,19 +5,30 @@
 namespace cuesmith {
 namespace {
 
-TEST(ConvertTimestamp, FramesBecomeMillisecondsAndEveryFieldCarriesPastItsRange) {
+// The WebVTT text, or the error in its place.
+std::string vttOf(std::string_view transcript, const Speakers& speakers = {}) {
+  auto vtt = convertToVTT(transcript, speakers);
+  return vtt ? *vtt : "error: " + vtt.error().message;
+}
+
+TEST(ConvertTimestamp, FramesBecomeMillisecondsAndSecondsAndMinutesCarry) {
   const struct {
     const char* in;
     const char* want;
   } cases[] = {
-      {"00:01:02:00", "00:01:02.000"},      {"00:01:02:01", "00:01:02.040"},
-      {"00:01:02:12", "00:01:02.480"},      {"00:01:02:24", "00:01:02.960"},
-      {"00:00:01:25", "00:00:02.000"},      {"00:00:01:30", "00:00:02.200"},
-      {"00:00:59:99", "00:01:02.960"},      {"00:59:59:50", "01:00:01.000"},
-      {"99:59:59:25", "100:00:00.000"},     {"00:00:61:10", "00:01:01.400"},
-      {"00:60:00:00", "01:00:00.000"},      {"00:59:60:00", "01:00:00.000"},
-      {"99:99:99:99", "100:40:42.960"},     {"1:2:3", "1:2:3"},
-      {"00:00:00:00:00", "00:00:00:00:00"}, {"aa:00:00:00", "aa:00:00:00"},
+      {"00:01:02:00", "00:01:02.000"},
+      {"00:01:02:01", "00:01:02.040"},
+      {"00:01:02:12", "00:01:02.480"},
+      {"00:01:02:24", "00:01:02.960"},
+      {"00:00:01:25", "00:00:01:25"},
+      {"00:00:59:99", "00:00:59:99"},
+      {"00:00:61:10", "00:01:01.400"},
+      {"00:60:00:00", "01:00:00.000"},
+      {"00:59:60:00", "01:00:00.000"},
+      {"99:99:99:24", "100:40:39.960"},
+      {"1:2:3", "1:2:3"},
+      {"00:00:00:00:00", "00:00:00:00:00"},
+      {"aa:00:00:00", "aa:00:00:00"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
@@ -41,15 +52,27 @@ TEST(ConvertToVTT, BuildsOneSpeakerCuePerTimeRange) {
        "00:00:01:00 - 00:00:02:00\n\n00:00:03:00 - 00:00:04:00\nB\n",
        "WEBVTT\n\n00:00:03.000 --> 00:00:04.000\n<v Speaker>B\n\n"},
       {"no spaces around the dash, and a range inside other text",
-       "00:00:01:00-00:00:02:00\nA\n[00:00:03:00 - 00:00:04:00] Alice:\nB\n",
+       "00:00:01:00-00:00:02:00\nA\nPart 2 [00:00:03:00 - 00:00:04:00]\nB\n",
        "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<v Speaker>A\n\n"
        "00:00:03.000 --> 00:00:04.000\n<v Speaker>B\n\n"},
+      {"text after a range begins its passage",
+       "[00:00:01:00 - 00:00:03:00] Anna: Welcome.\n00:00:04:00 - 00:00:05:00 Thank\nyou\n"
+       "(00:00:06:00-00:00:07:00)  Bye\n",
+       "WEBVTT\n\n00:00:01.000 --> 00:00:03.000\n<v Speaker>Anna: Welcome.\n\n"
+       "00:00:04.000 --> 00:00:05.000\n<v Speaker>Thank you\n\n"
+       "00:00:06.000 --> 00:00:07.000\n<v Speaker>Bye\n\n"},
+      {"only a bracket opened before the range is dropped",
+       "00:00:01:00 - 00:00:02:00] x\n[00:00:03:00 - 00:00:04:00) y\n",
+       "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<v Speaker>] x\n\n"
+       "00:00:03.000 --> 00:00:04.000\n<v Speaker>) y\n\n"},
       {"tabs, form feeds and carriage returns around the dash",
        "00:00:01:00\t\f-\r 00:00:02:00\nA\n",
        "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<v Speaker>A\n\n"},
       {"the leftmost of two ranges counts",
        "00:00:05:00 - 00:00:06:00 and 00:00:07:00 - 00:00:08:00\nA\n",
-       "WEBVTT\n\n00:00:05.000 --> 00:00:06.000\n<v Speaker>A\n\n"},
+       "WEBVTT\n\n00:00:05.000 --> 00:00:06.000\n<v Speaker>and 00:00:07:00 - 00:00:08:00 A\n\n"},
+      {"a range of no length", "00:00:01:00 - 00:00:01:00\nA\n",
+       "WEBVTT\n\n00:00:01.000 --> 00:00:01.000\n<v Speaker>A\n\n"},
       {"a match after a failed candidate on the same line", "1:00:00:00:00 - 00:00:01:00\nA\n",
        "WEBVTT\n\n00:00:00.000 --> 00:00:01.000\n<v Speaker>A\n\n"},
       {"one-digit fields are text", "0:00:01:00 - 0:00:02:00\n", "WEBVTT\n\n"},
@@ -64,14 +87,35 @@ TEST(ConvertToVTT, BuildsOneSpeakerCuePerTimeRange) {
        "<v Speaker>If a&lt;b &amp; c&gt;d &lt;i&gt;x&lt;/i&gt; --&gt; &amp;amp;\n\n"},
       {"unicode white space is trimmed", "00:00:01:00 - 00:00:02:00\n\xc2\xa0x\xe3\x80\x80\n",
        "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<v Speaker>x\n\n"},
-      {"frames past 24 carry", "00:00:01:30 - 00:00:02:00\nA\n",
-       "WEBVTT\n\n00:00:02.200 --> 00:00:02.000\n<v Speaker>A\n\n"},
       {"seconds and minutes past 59 carry", "00:00:61:10 - 00:61:00:00\nA\n",
        "WEBVTT\n\n00:01:01.400 --> 01:01:00.000\n<v Speaker>A\n\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(convertToVTT(c.in), c.want);
+    EXPECT_EQ(vttOf(c.in), c.want);
+  }
+}
+
+TEST(ConvertToVTT, RefusesTimecodesOutsideTheirRangeNamingTheLine) {
+  const struct {
+    const char* name;
+    std::string in;
+    std::string error;
+  } cases[] = {
+      {"a start frame of 25", "00:00:01:25 - 00:00:02:00\nA\n",
+       "line 1: 00:00:01:25 has frame 25; a second has 25 frames, 00 to 24"},
+      {"an end frame of 30, CRLF lines counted", "Talk\r\n\r\n00:00:01:00 - 00:00:01:30\r\nA\r\n",
+       "line 3: 00:00:01:30 has frame 30; a second has 25 frames, 00 to 24"},
+      {"a range ending before it starts",
+       "00:00:01:00 - 00:00:02:00\nA\n00:00:03:00 - 00:00:01:00 B\n",
+       "line 3: the time range 00:00:03:00 - 00:00:01:00 ends before it starts"},
+      {"compared after seconds carry", "00:00:61:00 - 00:01:00:24\nA\n",
+       "line 1: the time range 00:00:61:00 - 00:01:00:24 ends before it starts"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(vttOf(c.in), "error: " + c.error);
+    EXPECT_EQ(vttOf(c.in, {.fromText = true}), "error: " + c.error);
   }
 }
 
@@ -106,8 +150,20 @@ TEST(ConvertToVTT, NamesEachPassagesSpeakerFromItsFirstLine) {
        cue1 + "<v Speaker>Anna: Hi\n\n"},
       {"only the first line of a passage", range1 + "Hi\nAnna: there\n", fromText,
        cue1 + "<v Speaker>Hi Anna: there\n\n"},
-      {"four words at most", range1 + "One two three four five: x\n" + range2 + "A b c d: y\n",
-       fromText, cue1 + "<v Speaker>One two three four five: x\n\n" + cue2 + "<v A b c d>y\n\n"},
+      {"four words at most", range1 + "One Two Three Four Five: x\n" + range2 + "A B C D: y\n",
+       fromText, cue1 + "<v Speaker>One Two Three Four Five: x\n\n" + cue2 + "<v A B C D>y\n\n"},
+      {"a sentence with a colon is text",
+       range1 + "Anna: Hi\n" + range2 + "The answer is simple: we ask first.\n", fromText,
+       cue1 + "<v Anna>Hi\n\n" + cue2 + "<v Anna>The answer is simple: we ask first.\n\n"},
+      {"names start with no lower-case letter, in any alphabet",
+       range1 + "Dr. \xc3\x89mile Zola: Bonjour\n" + range2 + "Speaker 2: Hi\n", fromText,
+       cue1 + "<v Dr. \xc3\x89mile Zola>Bonjour\n\n" + cue2 + "<v Speaker 2>Hi\n\n"},
+      {"lower case in other alphabets",
+       range1 + "\xc3\xa9t\xc3\xa9: x\n" + range2 + "\xd0\xbc\xd1\x8b: y\n", fromText,
+       cue1 + "<v Speaker>\xc3\xa9t\xc3\xa9: x\n\n" + cue2 + "<v Speaker>\xd0\xbc\xd1\x8b: y\n\n"},
+      {"the text of a range's line names the speaker",
+       "[00:00:01:00 - 00:00:02:00] Anna: Welcome.\n[00:00:03:00 - 00:00:04:00] Ben:\nThanks\n",
+       fromText, cue1 + "<v Anna>Welcome.\n\n" + cue2 + "<v Ben>Thanks\n\n"},
       {"a time is not a name", range1 + "At 10:30 we start\n", fromText,
        cue1 + "<v Speaker>At 10:30 we start\n\n"},
       {"a name alone on its line, the text below", range1 + "Anna:\nGood\nmorning\n", fromText,
@@ -121,29 +177,31 @@ TEST(ConvertToVTT, NamesEachPassagesSpeakerFromItsFirstLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(convertToVTT(c.in, c.speakers), "WEBVTT\n\n" + c.want);
+    EXPECT_EQ(vttOf(c.in, c.speakers), "WEBVTT\n\n" + c.want);
   }
 }
 
 TEST(ConvertToVTT, KeepsEveryLineWhateverItsLength) {
   const std::string longLine(3 << 20, 'x');
-  const std::string out = convertToVTT("00:00:01:00 - 00:00:02:00\n" + longLine +
-                                       "\n00:00:03:00 - 00:00:04:00\nafter\n");
+  const std::string out =
+      vttOf("00:00:01:00 - 00:00:02:00\n" + longLine + "\n00:00:03:00 - 00:00:04:00\nafter\n");
   EXPECT_EQ(out, "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<v Speaker>" + longLine +
                      "\n\n00:00:03.000 --> 00:00:04.000\n<v Speaker>after\n\n");
 }
 
-TEST(ConvertToVTT, StreamedPiecesJoinToTheWholeText) {
+TEST(ConvertToVTT, StreamedPiecesJoinToTheWholeTextAndCountTheCues) {
   std::string transcript;
   for (int i = 0; i < 40000; i++) transcript += "00:00:01:00 - 00:00:02:00\nsome words of text\n";
+  transcript += "00:00:03:00 - 00:00:04:00\n";  // no text: no cue
   std::string joined;
   int pieces = 0;
-  convertToVTT(transcript, [&](std::string_view piece) {
+  const auto cues = convertToVTT(transcript, [&](std::string_view piece) {
     joined += piece;
     pieces++;
   });
+  EXPECT_EQ(cues, 40000u);
   EXPECT_GT(pieces, 1);
-  EXPECT_EQ(joined, convertToVTT(transcript));
+  EXPECT_EQ(joined, vttOf(transcript));
 }
 
 TEST(ConvertToVTT, CopesWithBinaryInput) {
@@ -151,7 +209,7 @@ TEST(ConvertToVTT, CopesWithBinaryInput) {
   for (int i = 0; i < 4096; i++) junk += static_cast<char>((i * 7919) & 0xFF);
   constexpr char kTail[] = "\0\0\n00:00:01:00 - 00:00:02:00\n\xff\xfe\0text\n";
   junk.append(kTail, sizeof kTail - 1);
-  const std::string out = convertToVTT(junk);
+  const std::string out = vttOf(junk);
   EXPECT_TRUE(out.starts_with("WEBVTT\n\n"));
   EXPECT_NE(out.find("00:00:01.000 --> 00:00:02.000\n<v Speaker>\xff\xfe"), std::string::npos);
 }

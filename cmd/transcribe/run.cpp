@@ -62,6 +62,8 @@ struct Work {
   base::Duration audio;
   // Each part's SRT text as the service gave it; none for a part skipped.
   std::vector<std::optional<std::string>> texts;
+  // Each part's: sent to the service now, rather than skipped or kept.
+  std::vector<uint8_t> uploaded;
 };
 
 // One part: its kept transcript, or converted, uploaded and kept. The
@@ -106,14 +108,30 @@ base::Result<void> transcribePart(Work& w, size_t i, std::ostream& lines) {
   if (!result) return base::fail("transcribe " + part.Path + ": " + result.error().message);
   keepTranscript(w.kept[i], result->Text);
   w.texts[i] = std::move(result->Text);
-  if (w.o.progress) {
-    const Clock::time_point now = Clock::now();
-    const base::Duration left = w.audio - part.End;
-    lines << fmt::format(
-        "done {}/{}{}\n", n, count,
-        timesText(now - w.runStart, estimateLeft(now - w.partsStart, part.End, left)));
-  }
+  w.uploaded[i] = 1;
   return {};
+}
+
+// The line of an uploaded part, written when its turn to be shown comes,
+// so that the times are those of the run as the lines appear: every part
+// up to this one is done by then.
+void showDone(const Work& w, size_t i, std::ostream& lines) {
+  if (!w.o.progress || !w.uploaded[i]) return;
+  const Clock::time_point now = Clock::now();
+  const chopwave::Segment& part = w.parts[i];
+  lines << fmt::format(
+      "done {}/{}{}\n", i + 1, w.parts.size(),
+      timesText(now - w.runStart, estimateLeft(now - w.partsStart, part.End, w.audio - part.End)));
+}
+
+// "3 WAV parts, 58.0 MB, kept in <folder>": what a run leaves behind.
+std::string keptPartsLine(const std::vector<chopwave::Segment>& parts, const std::string& folder) {
+  uint64_t bytes = 0;
+  for (const chopwave::Segment& part : parts) {
+    if (const auto file = base::resolveFile(part.Path)) bytes += file->stamp.size;
+  }
+  return fmt::format("{} WAV part{}, {:.1f} MB, kept in {}\n", parts.size(),
+                     parts.size() == 1 ? "" : "s", static_cast<double>(bytes) / 1e6, folder);
 }
 
 // What each part is before anything is sent: too short or silent (services
@@ -145,11 +163,12 @@ base::Result<PartChecks> checkParts(const Options& o, const std::vector<chopwave
   return checks;
 }
 
-int transcribeAll(const Options& o, std::ostream& err) {
-  const Clock::time_point runStart = Clock::now();
+int transcribeAll(const Options& o, Clock::time_point runStart, std::ostream& err) {
   const auto apiKey = loadAPIKey(o.keyFile);
   if (!apiKey) {
-    err << "failed to read API key: " << apiKey.error().message << '\n';
+    err << "failed to read API key: " << apiKey.error().message
+        << "; the key is looked for in OPENAI_API_KEY, then in the key file " << o.keyFile
+        << " (-key-file)\n";
     return 1;
   }
   const auto parts = chopwave::SplitFile(o.inFile, o.tmpDir, kMaxPart, kTolerance, err);
@@ -192,18 +211,22 @@ int transcribeAll(const Options& o, std::ostream& err) {
             runStart,
             Clock::now(),
             parts->empty() ? base::Duration{} : parts->back().End,
-            std::vector<std::optional<std::string>>(parts->size())};
+            std::vector<std::optional<std::string>>(parts->size()),
+            std::vector<uint8_t>(parts->size())};
   // The bar stays on screen through the uploads and leaves it for every
   // line written.
   base::ProgressBar bar = base::startProgress(o.progressBar ? &err : nullptr, "parts",
                                               static_cast<int64_t>(parts->size()));
   base::LinesBesideProgress besideBar(err, bar);
   std::ostream barLines(&besideBar);
+  std::ostream& lines = o.progressBar ? barLines : err;
   const auto done = base::runOrdered(
       parts->size(), static_cast<int>(o.jobs),
-      [&](size_t i, std::ostream& lines) { return transcribePart(work, i, lines); },
-      o.progressBar ? barLines : err,
-      [&](size_t shown) { base::updateProgress(bar, static_cast<int64_t>(shown)); });
+      [&](size_t i, std::ostream& partLines) { return transcribePart(work, i, partLines); }, lines,
+      [&](size_t shown) {
+        showDone(work, shown - 1, lines);
+        base::updateProgress(bar, static_cast<int64_t>(shown));
+      });
   base::clearProgress(bar);
   if (!done) {
     err << done.error().message << '\n';
@@ -222,14 +245,30 @@ int transcribeAll(const Options& o, std::ostream& err) {
     err << "write output: " << written.error().message << '\n';
     return 1;
   }
+  err << keptPartsLine(*parts, o.tmpDir);
   return 0;
+}
+
+// Found out before anything is split or sent, so that a run never ends in an
+// output it cannot save: the file is made unseen and removed again. A device
+// or pipe is not opened ahead, since a reader would take the early close for
+// the end.
+base::Result<void> checkOutputWritable(const std::string& path) {
+  if (base::pathKind(path) == base::PathKind::Other) return {};
+  TRY_VOID(base::createOutputFile(path));
+  return {};
 }
 
 }  // namespace
 
 int run(Options o, std::ostream& err) {
+  const Clock::time_point runStart = Clock::now();
   if (base::isSameFile(o.outFile, o.inFile)) {
     err << "write output: " << o.outFile << " is the input file; choose another -output\n";
+    return 1;
+  }
+  if (const auto writable = checkOutputWritable(o.outFile); !writable) {
+    err << "write output: " << writable.error().message << '\n';
     return 1;
   }
   if (o.tmpDir.empty()) {
@@ -239,11 +278,11 @@ int run(Options o, std::ostream& err) {
       return 1;
     }
     o.tmpDir = *tmpDir;
-  } else {
-    // A folder that cannot be made shows when the first part is written.
-    (void)base::makeDirs(o.tmpDir);
+  } else if (const auto made = base::makeDirs(o.tmpDir); !made) {
+    err << "unusable temporary folder: " << made.error().message << "; choose another with -tmp\n";
+    return 1;
   }
-  return transcribeAll(o, err);
+  return transcribeAll(o, runStart, err);
 }
 
 }  // namespace transcribe

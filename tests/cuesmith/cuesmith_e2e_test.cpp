@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"
@@ -20,8 +21,8 @@ constexpr const char* kOptionList =
     "    \tSpeaker named in the cues' voice tags (with -speakers, until a passage names one) "
     "(default \"Speaker\")\n"
     "  -speakers\n"
-    "    \tTake a passage's speaker from its first line, \"Name: text\"; a passage without one "
-    "keeps the speaker before it\n"
+    "    \tTake a passage's speaker from its first line, \"Name: text\", where each word of Name "
+    "is capitalised; a passage without one keeps the speaker before it\n"
     "  -version\n"
     "    \tprint the version and exit\n";
 
@@ -37,7 +38,7 @@ TEST(Cuesmith, ConvertsATranscriptAndReportsSuccess) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(dir.read("talk.vtt"),
             "WEBVTT\n\n00:00:01.480 --> 00:00:03.000\n<v Speaker>Hello world\n\n"
-            "00:00:04.000 --> 00:00:06.960\n<v Speaker>Second &amp; last\n\n");
+            "00:00:04.000 --> 00:00:06.960\n<v Speaker>Bob: Second &amp; last\n\n");
 }
 
 TEST(Cuesmith, NamesTheSpeakersOfATwoSpeakerTranscript) {
@@ -45,7 +46,7 @@ TEST(Cuesmith, NamesTheSpeakersOfATwoSpeakerTranscript) {
   const std::string transcript =
       "00:00:01:00 - 00:00:03:00\nAnna: Good morning, everyone.\n"
       "00:00:04:00 - 00:00:06:00\nBen: Thank you, Anna.\n"
-      "00:00:07:00 - 00:00:09:00\nShall we start?\n";
+      "00:00:07:00 - 00:00:09:00\nThe answer is simple: we ask first.\n";
   dir.write("talk.txt", transcript);
   auto run =
       runTool("cuesmith", {"-input=talk.txt", "-output=talk.vtt", "-speakers"}, {.cwd = dir.path});
@@ -54,7 +55,7 @@ TEST(Cuesmith, NamesTheSpeakersOfATwoSpeakerTranscript) {
   EXPECT_EQ(dir.read("talk.vtt"),
             "WEBVTT\n\n00:00:01.000 --> 00:00:03.000\n<v Anna>Good morning, everyone.\n\n"
             "00:00:04.000 --> 00:00:06.000\n<v Ben>Thank you, Anna.\n\n"
-            "00:00:07.000 --> 00:00:09.000\n<v Ben>Shall we start?\n\n");
+            "00:00:07.000 --> 00:00:09.000\n<v Ben>The answer is simple: we ask first.\n\n");
 
   // Without the options, the transcript converts exactly as it always has.
   run = runTool("cuesmith", {"-input=talk.txt", "-output=plain.vtt"}, {.cwd = dir.path});
@@ -62,7 +63,63 @@ TEST(Cuesmith, NamesTheSpeakersOfATwoSpeakerTranscript) {
   EXPECT_EQ(dir.read("plain.vtt"),
             "WEBVTT\n\n00:00:01.000 --> 00:00:03.000\n<v Speaker>Anna: Good morning, everyone.\n\n"
             "00:00:04.000 --> 00:00:06.000\n<v Speaker>Ben: Thank you, Anna.\n\n"
-            "00:00:07.000 --> 00:00:09.000\n<v Speaker>Shall we start?\n\n");
+            "00:00:07.000 --> 00:00:09.000\n<v Speaker>The answer is simple: we ask first.\n\n");
+}
+
+// The common one-line form: each passage on the line of its range.
+TEST(Cuesmith, TakesTheTextOnTheLineOfARange) {
+  ScratchDir dir;
+  dir.write("talk.txt",
+            "[00:00:01:00 - 00:00:03:00] Anna: Welcome.\n"
+            "[00:00:04:00 - 00:00:06:00] Ben: Thank you. The answer is simple: we ask first.\n");
+  const auto run =
+      runTool("cuesmith", {"-input=talk.txt", "-output=talk.vtt", "-speakers"}, {.cwd = dir.path});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "Successfully converted talk.txt to talk.vtt\n");
+  EXPECT_EQ(dir.read("talk.vtt"),
+            "WEBVTT\n\n00:00:01.000 --> 00:00:03.000\n<v Anna>Welcome.\n\n"
+            "00:00:04.000 --> 00:00:06.000\n<v Ben>Thank you. The answer is simple: we ask "
+            "first.\n\n");
+}
+
+// A transcript that would make a useless or wrong file makes none, and an
+// existing output stays as it was.
+TEST(Cuesmith, RefusesATranscriptWithoutPassagesOrWithBadTimecodes) {
+  const std::string noPassage =
+      "Error converting talk.txt: no passage found; a passage starts with a time range such as "
+      "00:00:01:00 - 00:00:04:00 (hours, minutes, seconds, frames)\n";
+  const struct {
+    const char* name;
+    std::string transcript;
+    std::string out;
+  } cases[] = {
+      {"empty", "", noPassage},
+      {"no timecode", "Welcome, everyone.\nThank you.\n", noPassage},
+      {"ranges without text", "00:00:01:00 - 00:00:02:00\n\n00:00:03:00 - 00:00:04:00\n",
+       noPassage},
+      {"an SRT file", "1\n00:00:01,000 --> 00:00:04,000\nHello\n\n", noPassage},
+      {"a frame past the rate", "00:00:01:00 - 00:00:02:00\nA\n00:00:03:00 - 00:00:04:30\nB\n",
+       "Error converting talk.txt: line 3: 00:00:04:30 has frame 30; a second has 25 frames, 00 "
+       "to 24\n"},
+      {"a backwards range", "\n[00:00:05:00 - 00:00:04:00] Anna: Hello.\n",
+       "Error converting talk.txt: line 2: the time range 00:00:05:00 - 00:00:04:00 ends before "
+       "it starts\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.write("talk.txt", c.transcript);
+    auto run = runTool("cuesmith", {"-input=talk.txt", "-output=talk.vtt"}, {.cwd = dir.path});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "");
+    // Nothing besides the transcript, not even a temporary file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
+    dir.write("talk.vtt", "kept");
+    run = runTool("cuesmith", {"-input=talk.txt", "-output=talk.vtt"}, {.cwd = dir.path});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(dir.read("talk.vtt"), "kept");
+  }
 }
 
 TEST(Cuesmith, RefusesABlankSpeakerName) {
@@ -93,11 +150,11 @@ TEST(Cuesmith, WritesValidTimestampsAndEscapedText) {
 
 TEST(Cuesmith, OverwritesAnExistingOutputWhole) {
   ScratchDir dir;
-  dir.write("in.txt", "");
+  dir.write("in.txt", "00:00:01:00 - 00:00:02:00 A\n");
   dir.write("out.vtt", std::string(10000, 'x'));
   const auto run = runTool("cuesmith", {"-input=in.txt", "-output=out.vtt"}, {.cwd = dir.path});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(dir.read("out.vtt"), "WEBVTT\n\n");
+  EXPECT_EQ(dir.read("out.vtt"), "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<v Speaker>A\n\n");
 }
 
 TEST(Cuesmith, MissingOptionsPrintTheShortUsageAndTheOptionList) {
@@ -154,11 +211,11 @@ TEST(Cuesmith, ReportsUnreadableInputAndUnwritableOutputOnStandardOutput) {
 
 TEST(Cuesmith, ArgumentsAfterTheFirstNonOptionAreIgnored) {
   ScratchDir dir;
-  dir.write("in.txt", "");
+  dir.write("in.txt", "00:00:01:00 - 00:00:02:00 A\n");
   const auto run = runTool(
       "cuesmith", {"-input", "in.txt", "-output", "out.vtt", "extra", "-bogus"}, {.cwd = dir.path});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(dir.read("out.vtt"), "WEBVTT\n\n");
+  EXPECT_EQ(dir.read("out.vtt"), "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<v Speaker>A\n\n");
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST(ZshCompletion, EveryScriptGivesArgumentsItsEntries) {
         "(-h -help)-help[show the options]"}},
       {"chopwave", {"-max=[maximum segment length]:duration: "}},
       {"cuesmith",
-       {R"(-speakers[Take a passage's speaker from its first line, "Name\: text"; a passage without one keeps the speaker before it])"}},
+       {R"(-speakers[Take a passage's speaker from its first line, "Name\: text", where each word of Name is capitalised; a passage without one keeps the speaker before it])"}},
       {"framedeck", {"-threshold=[similarity threshold]:float: "}},
   };
   for (const auto& c : cases) {

@@ -7,13 +7,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "internal/base/duration.h"
 #include "internal/base/files.h"
 #include "internal/base/paths.h"
 #include "internal/base/process.h"
@@ -101,10 +107,13 @@ void makeMP3(const std::string& path, const char* seconds) {
 
 bool haveFFmpeg() { return base::lookPath("ffmpeg").has_value(); }
 
-// The progress lines without the times that follow "done n/N".
-std::string withoutTimes(const std::string& progress) {
-  return std::regex_replace(progress,
-                            std::regex(R"( \([0-9hms.]+ elapsed(, about [0-9hms]+ left)?\))"), "");
+// The lines without what differs from run to run: the times that follow
+// "done n/N", and the size of the parts kept ("<size>").
+std::string withoutMeasures(const std::string& progress) {
+  const std::string untimed = std::regex_replace(
+      progress, std::regex(R"( \([0-9hms.]+ elapsed(, about [0-9hms]+ left)?\))"), "");
+  return std::regex_replace(untimed, std::regex(R"(, [0-9]+\.[0-9] MB, kept in )"),
+                            ", <size>, kept in ");
 }
 
 // The multipart field of that name in a request, or "<none>".
@@ -153,13 +162,17 @@ TEST(TranscribeTool, ShowsAProgressBarOverThePartsOnlyOnATerminal) {
   EXPECT_NE(shown.err.find("part_003.wav\n\rparts 2/3 [#############.......] "), std::string::npos)
       << shown.err;
   // The progress lines' times differ from run to run; the lines do not.
-  EXPECT_EQ(withoutTimes(screenLines(shown.err)), withoutTimes(piped.err));
+  const auto inFolder = [&](const std::string& folder) {
+    return std::regex_replace(withoutMeasures(piped.err), std::regex("kept in .*\n$"),
+                              "kept in " + folder + "\n");
+  };
+  EXPECT_EQ(withoutMeasures(screenLines(shown.err)), inFolder(s.dir.file("tmp2")));
 
   const auto quiet = s.run({"-input=talk.wav", "-output=quiet.srt", "-progress", "-quiet",
                             "-jobs=1", "-tmp", s.dir.file("tmp3")},
                            {}, true);
   ASSERT_EQ(quiet.status, 0) << quiet.err;
-  EXPECT_EQ(withoutTimes(quiet.err), withoutTimes(piped.err));
+  EXPECT_EQ(withoutMeasures(quiet.err), inFolder(s.dir.file("tmp3")));
 }
 
 TEST(TranscribeTool, JoinsThePartsIntoOneShiftedAndRenumberedSRT) {
@@ -172,15 +185,19 @@ TEST(TranscribeTool, JoinsThePartsIntoOneShiftedAndRenumberedSRT) {
       s.run({"-input=talk.wav", "-output=talk.srt", "-progress", "-language=en", "-jobs=1"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(withoutTimes(run.err),
+  EXPECT_EQ(withoutMeasures(run.err),
             "transcribing 1/3: part_001.wav\ndone 1/3\n"
             "transcribing 2/3: part_002.wav\ndone 2/3\n"
-            "transcribing 3/3: part_003.wav\ndone 3/3\n");
+            "transcribing 3/3: part_003.wav\ndone 3/3\n"
+            "3 WAV parts, <size>, kept in " +
+                s.tmp + "\n");
   EXPECT_TRUE(std::regex_search(
       run.err, std::regex(R"(done 2/3 \([0-9.ms]+ elapsed, about [0-9ms]+ left\)\n)")))
       << run.err;
-  EXPECT_TRUE(std::regex_search(run.err, std::regex(R"(done 3/3 \([0-9.ms]+ elapsed\)\n$)")))
+  EXPECT_TRUE(std::regex_search(run.err, std::regex(R"(done 3/3 \([0-9.ms]+ elapsed\)\n)")))
       << run.err;
+  // 13 minutes of 16-bit sound at 8000 frames per second, and three headers.
+  EXPECT_TRUE(run.err.ends_with("\n3 WAV parts, 12.5 MB, kept in " + s.tmp + "\n")) << run.err;
   EXPECT_EQ(
       s.dir.read("talk.srt"),
       "1\n00:00:01,000 --> 00:00:02,500\nPart 1\n\n2\n00:00:03,000 --> 00:00:04,000\nmore\n\n"
@@ -208,7 +225,10 @@ TEST(TranscribeTool, ASingleShortPartIsSkippedAndGivesAnEmptyOutput) {
   s.dir.write("out.srt", "old");
   const auto run = s.run({"-input", "blip.wav", "-progress"}, {{"OPENAI_API_KEY", "sk-env"}});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "transcribing 1/1: part_001.wav\nskipping short segment 1 (50ms)\n");
+  EXPECT_EQ(run.err,
+            "transcribing 1/1: part_001.wav\nskipping short segment 1 (50ms)\n"
+            "1 WAV part, 0.0 MB, kept in " +
+                s.tmp + "\n");
   EXPECT_EQ(s.dir.read("out.srt"), "");
   EXPECT_TRUE(s.service.received().empty());
 }
@@ -254,7 +274,15 @@ TEST(TranscribeTool, ReportsWhatStopsTheRun) {
       {"no key",
        {"-input=talk.wav", "-key-file", s.dir.file("absent")},
        {},
-       "failed to read API key: open " + s.dir.file("absent") + ": no such file or directory\n"},
+       "failed to read API key: open " + s.dir.file("absent") +
+           ": no such file or directory; the key is looked for in OPENAI_API_KEY, then in the "
+           "key file " +
+           s.dir.file("absent") + " (-key-file)\n"},
+      {"a -tmp folder that cannot be made",
+       {"-input=talk.wav", "-tmp", s.dir.file("key/parts")},
+       {},
+       "unusable temporary folder: mkdir " + s.dir.file("key") +
+           ": not a directory; choose another with -tmp\n"},
       {"an input only ffmpeg could read, without ffmpeg",
        {"-input=talk.flac"},
        {{"PATH", emptyPath}},
@@ -267,6 +295,68 @@ TEST(TranscribeTool, ReportsWhatStopsTheRun) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_FALSE(base::pathExists(s.dir.file("out.srt")));
   }
+}
+
+// Before the recording is split or a part is sent, and leaving nothing.
+TEST(TranscribeTool, AnOutputOrFolderThatCannotBeWrittenStopsTheRunBeforeAnyUpload) {
+  Session s;
+  s.dir.write("talk.wav", toneWav(8000));
+  ASSERT_TRUE(base::makeDirs(s.dir.file("taken.srt")));
+  const std::map<std::string, std::optional<std::string>> key = {{"OPENAI_API_KEY", "sk-env"}};
+  const std::pair<std::string, std::string> cases[] = {
+      {"missing/out.srt", "write output: open missing/out.srt: no such file or directory\n"},
+      {"taken.srt", "write output: open taken.srt: is a directory\n"},
+  };
+  for (const auto& [output, message] : cases) {
+    SCOPED_TRACE(output);
+    const auto run = s.run({"-input=talk.wav", "-output", output}, key);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, message);
+  }
+  // No new file or folder can be made in /sys, whoever runs the test.
+  const auto sysOutput = s.run({"-input=talk.wav", "-output=/sys/out.srt"}, key);
+  EXPECT_EQ(sysOutput.status, 1);
+  EXPECT_TRUE(sysOutput.err.starts_with("write output: open /sys/out.srt: ")) << sysOutput.err;
+  const auto sysTmp = s.run({"-input=talk.wav", "-tmp=/sys/transcribe-parts"}, key);
+  EXPECT_EQ(sysTmp.status, 1);
+  EXPECT_TRUE(sysTmp.err.starts_with("unusable temporary folder: mkdir /sys/transcribe-parts: "))
+      << sysTmp.err;
+  EXPECT_TRUE(sysTmp.err.ends_with("; choose another with -tmp\n")) << sysTmp.err;
+
+  EXPECT_TRUE(s.service.received().empty());
+  EXPECT_EQ(folderNames(s.dir.path), (std::vector<std::string>{"key", "taken.srt", "talk.wav"}));
+}
+
+// Parts finish out of order; the lines, shown in order, tell the time of
+// the run as they appear.
+TEST(TranscribeTool, TheElapsedTimeOfSeveralJobsNeverGoesBack) {
+  if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
+  Session s;
+  s.dir.write("talk.wav", toneWav(13 * kMinute));  // parts of 6, 6 and 1 minutes
+  // Once all three are in, the last and shortest part is answered first.
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<size_t> sizes;
+  s.service.answer = [&](const Received& r, size_t i) {
+    std::unique_lock lock(mutex);
+    sizes.push_back(r.body.size());
+    arrived.notify_all();
+    arrived.wait_for(lock, std::chrono::seconds(30), [&] { return sizes.size() == 3; });
+    const bool shortest = r.body.size() == *std::min_element(sizes.begin(), sizes.end());
+    lock.unlock();
+    if (!shortest) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    return Reply{200, partSRT(i + 1)};
+  };
+  const auto run = s.run({"-input=talk.wav", "-progress", "-jobs=3"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<base::Duration> elapsed;
+  const std::regex done(R"(done \d/3 \(([0-9hms.]+) elapsed)");
+  for (std::sregex_iterator it(run.err.begin(), run.err.end(), done), end; it != end; ++it) {
+    elapsed.push_back(*base::parseDuration((*it)[1].str()));
+  }
+  ASSERT_EQ(elapsed.size(), 3u) << run.err;
+  EXPECT_TRUE(std::is_sorted(elapsed.begin(), elapsed.end())) << run.err;
+  EXPECT_GE(elapsed.back(), std::chrono::milliseconds(1500)) << run.err;
 }
 
 TEST(TranscribeTool, KeepsDigitsSaidInACueAndOneBlankLineBetweenParts) {
@@ -538,11 +628,12 @@ TEST(TranscribeTool, ARunAfterAFailureUploadsOnlyThePartsWithoutATranscript) {
     lines += fmt::format("transcribing {}/5: part_{:03}.wav\n", n, n);
     lines += n <= 2 ? fmt::format("kept {}/5: part_{:03}.\n", n, n) : fmt::format("done {}/5\n", n);
   }
+  lines += "5 WAV parts, <size>, kept in " + s.tmp + "\n";
   std::string shown = resumed.err.substr(resumed.err.find('\n') + 1);
   for (size_t at; (at = shown.find(".srt")) != std::string::npos;) {
     shown.erase(shown.rfind('.', at - 1) + 1, at + 4 - shown.rfind('.', at - 1) - 1);
   }
-  EXPECT_EQ(withoutTimes(shown), lines);
+  EXPECT_EQ(withoutMeasures(shown), lines);
 
   // Another language is another transcript: every part is sent again.
   ASSERT_EQ(s.run({"-input=talk.wav", "-language=fr"}).status, 0);
@@ -583,10 +674,12 @@ TEST(TranscribeTool, AVideoBecomesWebVTTAndASilentPartIsNeverSent) {
 
   const auto run = s.run({"-input=talk.mp4", "-output=talk.vtt", "-progress", "-jobs=1"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(withoutTimes(run.err),
+  EXPECT_EQ(withoutMeasures(run.err),
             "transcribing 1/3: part_001.wav\ndone 1/3\n"
             "transcribing 2/3: part_002.wav\nskipping silent segment 2 (6m0s)\n"
-            "transcribing 3/3: part_003.wav\ndone 3/3\n");
+            "transcribing 3/3: part_003.wav\ndone 3/3\n"
+            "3 WAV parts, <size>, kept in " +
+                s.tmp + "\n");
   ASSERT_EQ(s.service.received().size(), 2u);
 
   // Part three starts where the first two end, frame for frame.
