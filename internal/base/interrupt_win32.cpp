@@ -30,8 +30,9 @@ void noteInterruptions() { ::SetConsoleCtrlHandler(noteEvent, TRUE); }
 bool interrupted() { return noted; }
 
 void endIfInterrupted() {
-  // The status of a console program that Ctrl-C ended.
-  if (noted) ::ExitProcess(STATUS_CONTROL_C_EXIT);
+  // STATUS_CONTROL_C_EXIT: the status of a console program that Ctrl-C ended.
+  constexpr UINT kControlCExit = 0xC000013A;
+  if (noted) ::ExitProcess(kControlCExit);
 }
 
 }  // namespace base
