@@ -2,13 +2,16 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <ostream>
+#include <string_view>
 
 #include "cmd/chopwave/output_dir.h"
 #include "internal/base/completion.h"
 #include "internal/base/duration.h"
 #include "internal/base/files.h"
 #include "internal/base/flags.h"
+#include "internal/base/numbered_names.h"
 #include "internal/base/progress_bar.h"
 #include "internal/base/text.h"
 #include "internal/base/version.h"
@@ -37,6 +40,14 @@ std::string lengthProblem(base::Duration max, base::Duration tol) {
   return "";
 }
 
+// Without -tolerance, a part may run a fifth of -max over it: the 1m0s of
+// the default -max, and a tolerance below any -max given.
+base::Duration defaultTolerance(base::Duration max) { return max / 5; }
+
+bool isGiven(const base::FlagParse& parsed, std::string_view name) {
+  return std::ranges::find(parsed.given, name) != parsed.given.end();
+}
+
 }  // namespace
 
 int runCommandLine(const std::string& program, const std::vector<std::string>& args,
@@ -47,19 +58,20 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
   base::FlagSet flags{program, {}};
   base::addString(flags, "input", &input, "", "audio file to split");
   base::addDuration(flags, "max", &max, 5min, "maximum segment length");
-  base::addDuration(flags, "tolerance", &tol, 1min, "tolerance for length");
+  base::addDuration(flags, "tolerance", &tol, {},
+                    "tolerance for length (without it, a fifth of -max)");
   base::addString(flags, "out", &outDir, "", "directory for segments");
   base::addBool(flags, "quiet", &quiet, false, "show no progress bar");
   base::addBool(flags, "version", &version, false, "print the version and exit");
   if (base::asksForCompletion(args))
     return base::printCompletion(flags, "chopwave", args, out, err);
-  if (const auto parsed = base::parseFlags(flags, args, err); parsed.exitStatus) {
-    return *parsed.exitStatus;
-  }
+  const base::FlagParse parsed = base::parseFlags(flags, args, err);
+  if (parsed.exitStatus) return *parsed.exitStatus;
   if (version) {
     out << base::versionText("chopwave") << '\n' << std::flush;
     return out ? 0 : 1;
   }
+  if (!isGiven(parsed, "tolerance")) tol = defaultTolerance(max);
   if (const auto problem = lengthProblem(max, tol); !problem.empty()) {
     err << problem << '\n';
     base::printUsage(flags, err);
@@ -70,7 +82,8 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
     return 1;
   }
   if (outDir.empty()) outDir = defaultOutDir(input);
-  if (const auto made = base::makeDirs(outDir); !made) {
+  const auto made = base::makeDirsNoted(outDir);
+  if (!made) {
     err << "failed to create output dir: " << made.error().message << '\n';
     return 1;
   }
@@ -79,9 +92,12 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
   const auto segs = SplitFile(input, outDir, max, tol, err, &bar);
   base::clearProgress(bar);
   if (!segs) {
+    base::removeEmptyFolders(*made);
     err << "split failed: " << segs.error().message << '\n';
     return 1;
   }
+  // What a longer run into this folder left: parts the listing would not name.
+  base::removeNumberedAbove(outDir, kPartNames, static_cast<int64_t>(segs->size()));
   for (const Segment& s : *segs) {
     out << s.Path << '\t' << base::durationText(s.Start) << " - " << base::durationText(s.End)
         << '\n';

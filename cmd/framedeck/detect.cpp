@@ -62,18 +62,21 @@ struct detectionPass {
     }
     if (alike) return true;
 
+    // Every change within the window counts, whichever slide it opened.
     changes.push_back(i);
     while (!changes.empty() && i - changes.front() > windowFrames) changes.pop_front();
     if (std::cmp_greater(changes.size(), options.videoChanges)) {
-      addSlide(segStart, changes.front() - 1, curImgPath);
+      // The range begins at the window's first change: the slides that
+      // the changes since opened are frames of the range.
       videoStart = changes.front();
+      while (!segments.empty() && segments.back().start >= videoStart) segments.pop_back();
+      addSlide(segStart, videoStart - 1, curImgPath);
       inVideo = true;
       videoStable = 1;
       return true;
     }
     addSlide(segStart, i - 1, std::exchange(curImgPath, files[i]));
     segStart = i;
-    changes.assign({i});
     return true;
   }
 

@@ -1,10 +1,46 @@
 #include "cmd/framedeck/extract.h"
 
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
 #include "internal/base/files.h"
+#include "internal/base/interrupt.h"
 #include "internal/base/paths.h"
 #include "internal/base/process.h"
+#include "internal/base/process_stream.h"
+#include "internal/base/text.h"
 
 namespace framedeck {
+namespace {
+
+// Reads ffmpeg's progress report line by line, a byte at a time: it writes
+// a short block twice a second, which a larger read would wait beyond.
+// Each block holds a line "frame=<frames written>". Stops early when the
+// run is interrupted.
+void followProgress(base::File& report, const SampledFrames& sampled) {
+  constexpr std::string_view kFrameKey = "frame=";
+  std::string line;
+  char c = 0;
+  while (true) {
+    const auto got = report.read(&c, 1);
+    if (!got || *got == 0) return;
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    if (base::interrupted()) return;
+    int64_t frames = 0;
+    if (line.starts_with(kFrameKey) &&
+        std::from_chars(line.data() + kFrameKey.size(), line.data() + line.size(), frames).ec ==
+            std::errc()) {
+      sampled(frames);
+    }
+    line.clear();
+  }
+}
+
+}  // namespace
 
 std::string framePattern(const std::string& outDir) {
   std::string dir;
@@ -16,20 +52,55 @@ std::string framePattern(const std::string& outDir) {
 }
 
 base::Result<std::string> makeFrameFolder(const std::string& outDir) {
-  TRY_VOID(base::makeDirs(outDir));
   return base::makeUniqueFolder(base::joinPath(outDir, "frames-"));
 }
 
-base::Result<void> extractFrames(const std::string& video, const std::string& frameDir,
-                                 int64_t fps) {
+std::vector<std::string> extractArguments(const std::string& video, const std::string& frameDir,
+                                          int64_t fps) {
+  return {"-hide_banner",
+          "-loglevel",
+          "error",
+          "-nostats",
+          "-progress",
+          "pipe:1",
+          "-i",
+          base::fileArgument(video),
+          "-vf",
+          "fps=" + std::to_string(fps),
+          framePattern(frameDir)};
+}
+
+base::Result<void> extractFrames(const std::string& video, const std::string& frameDir, int64_t fps,
+                                 const SampledFrames& sampled) {
   const std::string ffmpeg = TRY(base::lookPath("ffmpeg"));
-  const base::ChildRun run =
-      base::runProgram(ffmpeg,
-                       {"-i", base::fileArgument(video), "-vf", "fps=" + std::to_string(fps),
-                        framePattern(frameDir)},
-                       base::ChildOutput::Inherit);
-  if (run.error) return std::unexpected(*run.error);
-  return {};
+  base::ProcessStream stream =
+      TRY(base::startProcessStream(ffmpeg, extractArguments(video, frameDir, fps)));
+  followProgress(stream.output, sampled);
+  // The stream, going, stops ffmpeg.
+  if (base::interrupted()) return base::fail("interrupted");
+  const base::ChildRun run = base::finishProcessStream(stream);
+  if (!run.error) return {};
+  const std::string_view words = base::trimSpace(run.output);
+  return base::fail(words.empty() ? run.error->message
+                                  : run.error->message + ": " + std::string(words));
+}
+
+int64_t expectedFrames(const std::string& video, int64_t fps) {
+  const auto ffprobe = base::lookPath("ffprobe");
+  if (!ffprobe) return 0;
+  const base::ChildRun probe =
+      base::runProgram(*ffprobe,
+                       {"-v", "error", "-show_entries", "format=duration", "-of",
+                        "default=noprint_wrappers=1:nokey=1", base::fileArgument(video)},
+                       base::ChildOutput::Capture);
+  const std::string_view text = base::trimSpace(probe.output);
+  double seconds = 0;
+  if (probe.error ||
+      std::from_chars(text.data(), text.data() + text.size(), seconds).ec != std::errc() ||
+      !(seconds > 0) || seconds * static_cast<double>(fps) > 1e15) {
+    return 0;
+  }
+  return static_cast<int64_t>(std::ceil(seconds * static_cast<double>(fps)));
 }
 
 }  // namespace framedeck

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "internal/base/error.h"
 
@@ -14,14 +16,28 @@ namespace framedeck {
 // "./", so that the frames land in the folder that was named.
 std::string framePattern(const std::string& outDir);
 
-// Creates outDir (with its parents, 0755) and in it a folder of this run's
-// own, with a fresh name, for the frames: files already in outDir are never
+// Creates, inside the existing folder outDir, a folder of this run's own,
+// with a fresh name, for the frames: files already in outDir are never
 // taken for frames, and two runs never meet. Returns the new folder's path.
 base::Result<std::string> makeFrameFolder(const std::string& outDir);
 
-// Runs ffmpeg -i <video> -vf fps=<fps> <pattern of frameDir> with its
-// output passed through. Returns ffmpeg's start failure or exit status.
-base::Result<void> extractFrames(const std::string& video, const std::string& frameDir,
-                                 int64_t fps);
+// ffmpeg's arguments: -i <video> -vf fps=<fps> <pattern of frameDir>, after
+// switches that keep its standard error for failures and have it report
+// its progress on standard output.
+std::vector<std::string> extractArguments(const std::string& video, const std::string& frameDir,
+                                          int64_t fps);
+
+// Told the count of frames sampled so far, as ffmpeg reports it.
+using SampledFrames = std::function<void(int64_t frames)>;
+
+// Runs ffmpeg with extractArguments. Fails with ffmpeg's start failure, or
+// with its exit status followed by what it said on standard error; an
+// interrupted run stops ffmpeg and fails with "interrupted".
+base::Result<void> extractFrames(const std::string& video, const std::string& frameDir, int64_t fps,
+                                 const SampledFrames& sampled);
+
+// How many frames sampling the video at fps gives, from its duration as
+// ffprobe reads it; 0 when that is not known.
+int64_t expectedFrames(const std::string& video, int64_t fps);
 
 }  // namespace framedeck

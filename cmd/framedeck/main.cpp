@@ -6,12 +6,18 @@
 
 #include "cmd/framedeck/command_line.h"
 #include "internal/base/console.h"
+#include "internal/base/interrupt.h"
 #include "internal/base/terminal.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   base::setUpStandardStreams();
   const std::vector<std::string> args = base::commandLineArguments(argc, argv);
-  return framedeck::runCommandLine(args[0], std::vector<std::string>(args.begin() + 1, args.end()),
-                                   std::cout, std::cerr, base::standardErrorIsTerminal());
+  // Ctrl-C stops the run at its next frame, and it takes away its frames.
+  base::noteInterruptions();
+  const int status =
+      framedeck::runCommandLine(args[0], std::vector<std::string>(args.begin() + 1, args.end()),
+                                std::cout, std::cerr, base::standardErrorIsTerminal());
+  base::endIfInterrupted();
+  return status;
 }

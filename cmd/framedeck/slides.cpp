@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "internal/base/files.h"
+#include "internal/base/numbered_names.h"
 #include "internal/base/paths.h"
 
 namespace framedeck {
@@ -21,7 +22,7 @@ std::string formatTime(int64_t sec, int64_t fps) {
 }
 
 std::string slidePath(const std::string& outDir, int64_t n) {
-  return base::joinPath(outDir, fmt::format("slide_{:04}.png", n));
+  return base::joinPath(outDir, base::numberedName(kSlideNames, n));
 }
 
 void keepSlideImages(const std::vector<std::string>& files, const std::vector<segment>& segments,
@@ -38,6 +39,7 @@ void keepSlideImages(const std::vector<std::string>& files, const std::vector<se
       (void)base::removeFile(file);
     }
   }
+  base::removeNumberedAbove(outDir, kSlideNames, slide - 1);
 }
 
 std::string formatListing(const std::vector<segment>& segments, const std::string& outDir,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cmd/framedeck/detect.h"
+#include "internal/base/numbered_names.h"
 
 namespace framedeck {
 
@@ -13,12 +14,16 @@ namespace framedeck {
 // seconds, truncated; hours past 99 with all their digits).
 std::string formatTime(int64_t sec, int64_t fps);
 
+// The slide files' names: slide_0001.png, slide_0002.png, ...
+inline constexpr base::NumberedNames kSlideNames{"slide_", 4, ".png"};
+
 // The name of the n-th slide file: outDir joined with "slide_%04d.png".
 std::string slidePath(const std::string& outDir, int64_t n);
 
 // Moves each slide's image to its slide file (numbered from 1 in frame
-// order, replacing an older file of that name) and deletes every other frame
-// file. Failures leave the file as it was: the listing is still right.
+// order, replacing an older file of that name), deletes every other frame
+// file, and removes the slide files of higher numbers that an earlier run
+// left. Failures leave the file as it was: the listing is still right.
 void keepSlideImages(const std::vector<std::string>& files, const std::vector<segment>& segments,
                      const std::string& outDir);
 

@@ -37,7 +37,7 @@ TEST(FormatListing, NumbersSlidesOnlyAndNamesVideoRanges) {
             "00:00:10 - 00:00:39\tout/slide_0002.png\n");
 }
 
-TEST(KeepSlideImages, MovesSlideImagesInOrderAndDeletesTheOtherFrames) {
+TEST(KeepSlideImages, MovesSlideImagesInOrderAndDeletesTheOtherFramesAndOlderSlides) {
   ScratchDir dir;
   std::vector<std::string> files;
   for (int i = 1; i <= 5; i++)
@@ -56,10 +56,10 @@ TEST(KeepSlideImages, MovesSlideImagesInOrderAndDeletesTheOtherFrames) {
     left.push_back(entry.path().filename());
   }
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"slide_0001.png", "slide_0002.png", "slide_0003.png"}));
+  // An earlier, longer run's slide 3 goes: the listing names two.
+  EXPECT_EQ(left, (std::vector<std::string>{"slide_0001.png", "slide_0002.png"}));
   EXPECT_EQ(dir.read("slide_0001.png"), "1");
   EXPECT_EQ(dir.read("slide_0002.png"), "5");
-  EXPECT_EQ(dir.read("slide_0003.png"), "old 3");
 }
 
 }  // namespace

@@ -2,9 +2,31 @@
 
 #include <utility>
 
+#include "internal/base/paths.h"
+
 // What the files facility does the same way on every platform, over the
 // platform's pending files and mappings.
 namespace base {
+
+Result<std::vector<std::string>> makeDirsNoted(const std::string& path) {
+  std::vector<std::string> missing;
+  for (std::string folder = path; !folder.empty() && !nameExists(folder);) {
+    missing.push_back(folder);
+    size_t end = folder.size();
+    while (end > 1 && isPathSeparator(folder[end - 1])) end--;
+    const size_t separator = lastSeparator(std::string_view(folder).substr(0, end));
+    if (separator == std::string::npos || separator == 0) break;
+    folder.resize(separator);
+  }
+  TRY_VOID(makeDirs(path));
+  return missing;
+}
+
+void removeEmptyFolders(const std::vector<std::string>& made) {
+  for (const std::string& folder : made) {
+    if (!removeEmptyFolder(folder)) return;
+  }
+}
 
 Result<void> replaceFile(const std::string& path, std::string_view data, unsigned mode) {
   PendingFile file = TRY(createPendingFile(path, mode));

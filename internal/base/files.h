@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "internal/base/error.h"
 #include "internal/base/file.h"
@@ -14,6 +15,14 @@
 namespace base {
 
 Result<void> makeDirs(const std::string& path);
+
+// makeDirs, returning the folders it created, deepest first, so that a run
+// that ends with nothing in them can take them away again.
+Result<std::vector<std::string>> makeDirsNoted(const std::string& path);
+
+// Removes the folders makeDirsNoted created, deepest first, as long as they
+// are empty.
+void removeEmptyFolders(const std::vector<std::string>& made);
 
 // Creates a new folder, private to the user, named prefix and six random
 // letters or digits, and returns its path. Fails with "mkdir <path>: <cause>".

@@ -42,6 +42,24 @@ TEST(Files, MakeDirsCreatesParentsAndAcceptsAnExistingFolder) {
   EXPECT_EQ(clash.error().message, "mkdir " + dir.file("plain") + ": not a directory");
 }
 
+TEST(Files, FoldersMadeForARunGoAgainOnlyWhileEmpty) {
+  ScratchDir dir;
+  ASSERT_TRUE(makeDirs(dir.file("a")));
+  const auto made = makeDirsNoted(dir.file("a/b/c/"));
+  ASSERT_TRUE(made) << made.error().message;
+  EXPECT_EQ(*made, (std::vector<std::string>{dir.file("a/b/c/"), dir.file("a/b")}));
+  dir.write("a/b/kept", "x");
+  removeEmptyFolders(*made);
+  EXPECT_EQ(pathKind(dir.file("a/b/c")), PathKind::None);
+  EXPECT_EQ(pathKind(dir.file("a/b/kept")), PathKind::Regular);
+
+  const auto again = makeDirsNoted(dir.file("a/b/c"));
+  ASSERT_TRUE(again);
+  removeEmptyFolders(*again);
+  EXPECT_EQ(pathKind(dir.file("a/b")), PathKind::Folder);
+  EXPECT_EQ(makeDirsNoted(dir.file("a")), std::vector<std::string>{});
+}
+
 TEST(Files, ReadAndWriteWholeFilesWithTheirModes) {
   UmaskZero mask;
   ScratchDir dir;

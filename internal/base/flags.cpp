@@ -135,6 +135,7 @@ FlagParse parseFlags(FlagSet& set, const std::vector<std::string>& args, std::os
         return failWith("invalid boolean value " + quote(*value) + " for -" + name + ": " +
                         causeText(e));
       }
+      result.given.push_back(name);
       continue;
     }
     if (!value) {
@@ -145,6 +146,7 @@ FlagParse parseFlags(FlagSet& set, const std::vector<std::string>& args, std::os
       return failWith("invalid value " + quote(*value) + " for flag -" + name + ": " +
                       causeText(e));
     }
+    result.given.push_back(name);
   }
   result.args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
   return result;

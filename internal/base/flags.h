@@ -45,7 +45,8 @@ struct FlagParse {
   // Set when the program must end now: 0 after -h/-help, 2 after an error
   // (the message and the usage text have been written to err).
   std::optional<int> exitStatus;
-  std::vector<std::string> args;  // the arguments after the options
+  std::vector<std::string> args;   // the arguments after the options
+  std::vector<std::string> given;  // the names of the options the arguments set, in order
 };
 
 FlagParse parseFlags(FlagSet& set, const std::vector<std::string>& args, std::ostream& err);

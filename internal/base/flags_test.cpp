@@ -53,6 +53,7 @@ TEST(Flags, AcceptsEveryOptionSyntax) {
   EXPECT_EQ(o.max, std::chrono::seconds{90});
   EXPECT_TRUE(o.progress);
   EXPECT_EQ(p.args, (std::vector<std::string>{"rest", "-x"}));
+  EXPECT_EQ(p.given, (std::vector<std::string>{"input", "count", "ratio", "max", "progress"}));
 }
 
 TEST(Flags, StopsAtDoubleDashAndAtTheFirstNonOption) {

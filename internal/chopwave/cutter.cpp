@@ -35,7 +35,7 @@ int64_t lastFrameOf(int64_t a, int64_t b) {
 int64_t nextPossibleCut(const Cutter& c) {
   // The hard cut: curLen reaches maxTolSamples.
   int64_t next = lastFrameOf(c.segmentStart, c.rules.maxTolSamples);
-  if (c.lastSilence > c.segmentStart) {
+  if (c.lastSilence - c.segmentStart > c.rules.minPartSamples) {
     // The pause cut: curLen reaches minSamples, and curLen reaches
     // maxSamples or the pause's middle lies silenceSamples back.
     const int64_t ready = std::min(lastFrameOf(c.segmentStart, c.rules.maxSamples),
@@ -51,6 +51,7 @@ CutRules cutRules(base::Duration maxLen, base::Duration tolerance, int64_t rate)
       .maxSamples = framesIn(maxLen, rate),
       .minSamples = framesIn(saturatingSum(maxLen, tolerance, true), rate),
       .maxTolSamples = framesIn(saturatingSum(maxLen, tolerance, false), rate),
+      .minPartSamples = framesIn(maxLen / 10, rate),
   };
 }
 

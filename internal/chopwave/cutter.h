@@ -3,9 +3,13 @@
 // 0.5 s of quiet frames) once it is long enough, or hard after maxLen +
 // tolerance frames when it holds no pause. A pause gives one cut: the rest
 // of the quiet run that held a pause cut is no pause for the next part.
+// No part but the last is a sliver: a pause cut needs the pause's middle
+// more than a tenth of maxLen into the part, and a part that a pause cut
+// begins runs its own length up to a hard cut.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "internal/base/duration.h"
 
@@ -16,6 +20,7 @@ struct CutRules {
   int64_t maxSamples = 0;      // frames(maxLen)
   int64_t minSamples = 0;      // frames(maxLen - tolerance)
   int64_t maxTolSamples = 0;   // frames(maxLen + tolerance)
+  int64_t minPartSamples = 0;  // frames(maxLen / 10): a part cut at a pause is longer
 };
 
 CutRules cutRules(base::Duration maxLen, base::Duration tolerance, int64_t rate);
@@ -29,16 +34,10 @@ struct Cutter {
   int64_t pauseCut = -1;     // where the last pause cut fell, -1 before one
 };
 
-// The parts that one frame ends: none, one, or two when a pause cut and a
-// hard cut fall on the same frame. Each cut is the end (exclusive) of a part.
-struct Cuts {
-  int count = 0;
-  int64_t end[2] = {};
-};
-
-// Takes the next frame, quiet or not, and returns the parts it ends.
-inline Cuts advance(Cutter& c, bool quiet) {
-  Cuts cuts;
+// Takes the next frame, quiet or not, and returns the end (exclusive) of
+// the part it ends, if it ends one.
+inline std::optional<int64_t> advance(Cutter& c, bool quiet) {
+  std::optional<int64_t> cut;
   if (quiet) {
     c.silenceCount++;
     // A run that began at or before the last pause cut is the one that held
@@ -50,22 +49,22 @@ inline Cuts advance(Cutter& c, bool quiet) {
     c.silenceCount = 0;
   }
   const int64_t curLen = c.pos - c.segmentStart + 1;
-  if (curLen >= c.rules.minSamples && c.lastSilence > c.segmentStart &&
+  if (curLen >= c.rules.minSamples && c.lastSilence - c.segmentStart > c.rules.minPartSamples &&
       (curLen >= c.rules.maxSamples || c.pos - c.lastSilence + 1 >= c.rules.silenceSamples)) {
-    cuts.end[cuts.count++] = c.lastSilence;
+    cut = c.lastSilence;
     c.segmentStart = c.lastSilence;
     c.pauseCut = c.lastSilence;
     c.lastSilence = -1;
   }
   c.pos++;
-  // The length before a pause cut decides: both cuts can fall on one frame.
-  if (curLen >= c.rules.maxTolSamples) {
-    cuts.end[cuts.count++] = c.pos;
+  // Never after a pause cut: the part it began is shorter than curLen.
+  if (c.pos - c.segmentStart >= c.rules.maxTolSamples) {
+    cut = c.pos;
     c.segmentStart = c.pos;
     c.lastSilence = -1;
     c.silenceCount = 0;
   }
-  return cuts;
+  return cut;
 }
 
 // The first frame at which advance() can end a part as long as the

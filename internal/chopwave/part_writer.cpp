@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <utility>
 
 #include "internal/base/dir_listing.h"
+#include "internal/base/numbered_names.h"
 #include "internal/base/paths.h"
 #include "internal/wav/wav.h"
 
@@ -24,25 +24,14 @@ std::string headerFor(const AudioFormat& format, uint64_t dataBytes) {
       bytesOf(wav::header(format.Channels, format.Rate, 8 * format.BytesPerSample, dataBytes)));
 }
 
-std::string partName(size_t index) { return fmt::format("part_{:03}.wav", index + 1); }
+std::string partName(size_t index) {
+  return base::numberedName(kPartNames, static_cast<int64_t>(index) + 1);
+}
 
 // name joined to the folder as given and cleaned ("out/./" + name ->
 // "out/part_001.wav"; "" + name -> the bare name).
 std::string pathInOutDir(const std::string& outDir, const std::string& name) {
   return base::joinPath(outDir, name);
-}
-
-// Whether name is partName of some index: "part_" and at least three
-// digits, zero-filled to three only, then ".wav".
-bool isPartName(std::string_view name) {
-  constexpr std::string_view prefix = "part_", suffix = ".wav";
-  if (!name.starts_with(prefix) || !name.ends_with(suffix)) return false;
-  const std::string_view digits =
-      name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-  size_t number = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  return ec == std::errc() && end == digits.data() + digits.size() && number >= 1 &&
-         partName(number - 1) == name;
 }
 
 base::Error overwritesInput(const std::string& path) {
@@ -102,7 +91,7 @@ base::Result<void> checkInputIsNoPart(const PartWriter& writer) {
   const auto names = base::listDir(writer.outDir.empty() ? "." : writer.outDir);
   if (!names) return {};
   for (const std::string& name : *names) {
-    if (!isPartName(name)) continue;
+    if (!base::numberOf(kPartNames, name)) continue;
     const std::string path = pathInOutDir(writer.outDir, name);
     if (const auto id = base::fileIdOf(path); id && *id == writer.input) {
       return std::unexpected(overwritesInput(path));

@@ -159,12 +159,12 @@ base::Result<void> cutBlock(std::span<const uint8_t> block, size_t frameSize,
     i = stop;
     if (i == frames) break;
     const bool quietFrame = isQuiet<Bytes, Channels != 1>(block.data() + i * frameSize, quiet);
-    const Cuts cuts = advance(cutter, quietFrame);
-    if (cuts.count == 0) continue;
+    const std::optional<int64_t> cut = advance(cutter, quietFrame);
+    if (!cut) continue;
     const size_t end = (i + 1) * frameSize;
     TRY_VOID(appendFrames(writer, block.subspan(flushed, end - flushed)));
     flushed = end;
-    for (int k = 0; k < cuts.count; k++) TRY_VOID(endPart(writer, cuts.end[k]));
+    TRY_VOID(endPart(writer, *cut));
   }
   return appendFrames(writer, block.subspan(flushed));
 }

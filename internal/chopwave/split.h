@@ -8,9 +8,13 @@
 
 #include "internal/base/duration.h"
 #include "internal/base/error.h"
+#include "internal/base/numbered_names.h"
 #include "internal/base/progress_bar.h"
 
 namespace chopwave {
+
+// The part files' names: part_001.wav, part_002.wav, ...
+inline constexpr base::NumberedNames kPartNames{"part_", 3, ".wav"};
 
 // One written part: the frames from Start up to End (exclusive) of the input.
 struct Segment {
@@ -28,7 +32,8 @@ LengthFault lengthFault(base::Duration maxLen, base::Duration tolerance);
 // folder outDir, overwriting files of the same names, and returns them in
 // order. A part ends in the middle of the most recent pause once it is at
 // least maxLen - tolerance long, and is never longer than maxLen + tolerance;
-// a pause ends one part at most.
+// a pause ends one part at most, and no part but the last is a tenth of
+// maxLen or shorter.
 // The parts hold the input's frames exactly (for MP3, the decoded 16-bit
 // stereo). An input without frames gives no parts. Lengths with a fault, or
 // an input that is itself a file of outDir under a part's name, fail before

@@ -62,7 +62,8 @@ std::vector<Range> referenceCuts(const Frames& in, base::Duration maxLen, base::
   const Shape s = in.shape;
   const auto frames = [&](base::Duration d) { return d.count() * s.rate / 1'000'000'000; };
   const int64_t silenceSamples = frames(500ms), maxSamples = frames(maxLen),
-                minSamples = frames(maxLen - tol), maxTolSamples = frames(maxLen + tol);
+                minSamples = frames(maxLen - tol), maxTolSamples = frames(maxLen + tol),
+                minPartSamples = frames(maxLen / 10);
   const auto value = [&](int64_t frame, int channel) {
     const auto* p = reinterpret_cast<const uint8_t*>(in.bytes.data()) + frame * s.frameSize() +
                     channel * s.bits / 8;
@@ -86,7 +87,7 @@ std::vector<Range> referenceCuts(const Frames& in, base::Duration maxLen, base::
       silenceCount = 0;
     }
     const int64_t curLen = pos - segmentStart + 1;
-    if (curLen >= minSamples && lastSilence > segmentStart &&
+    if (curLen >= minSamples && lastSilence - segmentStart > minPartSamples &&
         (curLen >= maxSamples || pos - lastSilence + 1 >= silenceSamples)) {
       cuts.push_back({segmentStart, lastSilence});
       segmentStart = lastSilence;
@@ -94,7 +95,8 @@ std::vector<Range> referenceCuts(const Frames& in, base::Duration maxLen, base::
       lastSilence = -1;
     }
     pos++;
-    if (curLen >= maxTolSamples) {
+    // Counted from the start of a part that a pause cut has just begun.
+    if (pos - segmentStart >= maxTolSamples) {
       cuts.push_back({segmentStart, pos});
       segmentStart = pos;
       lastSilence = -1;
@@ -256,11 +258,16 @@ TEST(SplitFile, CutsAsTheRulesState) {
        4s,
        2s,
        {{0, 2998}, {2998, 4999}, {4999, 8300}}},
-      {"tolerance 0: the pause cut and the hard cut on one frame",
+      {"tolerance 0: the part after a pause cut runs its own full length",
        Frames{mono, {}}.loud(300).quiet(500).loud(2000),
        2s,
        0s,
-       {{0, 549}, {549, 2000}, {2000, 2800}}},
+       {{0, 549}, {549, 2549}, {2549, 2800}}},
+      {"a pause within a tenth of maxLen of the part's start gives no cut",
+       Frames{mono, {}}.quiet(500).loud(7000),
+       4s,
+       2s,
+       {{0, 6000}, {6000, 7500}}},
       {"no frames", Frames{mono, {}}, 2s, 1s, {}},
   };
   for (const auto& c : cases) {
@@ -270,8 +277,10 @@ TEST(SplitFile, CutsAsTheRulesState) {
     ASSERT_TRUE(result.segments.has_value()) << result.segments.error().message;
     EXPECT_EQ(result.ranges, c.want);
     EXPECT_EQ(result.ranges, referenceCuts(c.in, c.maxLen, c.tol));
+    // No part but the last is a sliver of a tenth of maxLen or less.
     for (size_t i = 0; i + 1 < result.ranges.size(); i++) {
-      EXPECT_GE(result.ranges[i].to - result.ranges[i].from, 500) << result.ranges[i];
+      EXPECT_GT(result.ranges[i].to - result.ranges[i].from, c.maxLen / 1ms / 10)
+          << result.ranges[i];
     }
     expectPartFiles(dir, c.in, result);
   }

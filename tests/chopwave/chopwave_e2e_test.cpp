@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/base/dir_listing.h"
 #include "internal/base/files.h"
 #include "internal/base/process.h"
 #include "internal/chopwave/test_wav.h"
@@ -37,7 +38,7 @@ constexpr const char* kOptionList =
     "  -quiet\n"
     "    \tshow no progress bar\n"
     "  -tolerance duration\n"
-    "    \ttolerance for length (default 1m0s)\n"
+    "    \ttolerance for length (without it, a fifth of -max)\n"
     "  -version\n"
     "    \tprint the version and exit\n";
 
@@ -71,6 +72,13 @@ std::string joinedFrames(const ScratchDir& dir, const std::string& folder, int c
   std::string all;
   for (int i = 1; i <= count; i++) all += dir.read(partName(folder, i)).substr(44);
   return all;
+}
+
+// A talk of 10-second stretches: 9 s of speech, then 1 s of pause.
+std::string talk(int stretches) {
+  std::string data;
+  for (int i = 0; i < stretches; i++) data += loud(9000) + quiet(1000);
+  return data;
 }
 
 int lineCount(const std::string& text) {
@@ -163,10 +171,21 @@ TEST(Chopwave, ListsThePartsAtTheEdgesOfTheCutRules) {
        loud(300) + quiet(499) + loud(3000),
        {"-max=2s", "-tolerance=1s"},
        "p/part_001.wav\t0s - 3s\np/part_002.wav\t3s - 3.799s\n"},
-      {"tolerance 0: two parts in one step",
+      {"tolerance 0: the part after a pause cut runs its own length",
        loud(300) + quiet(500) + loud(2000),
        {"-max=2s", "-tolerance=0"},
-       "p/part_001.wav\t0s - 549ms\np/part_002.wav\t549ms - 2s\np/part_003.wav\t2s - 2.8s\n"},
+       "p/part_001.wav\t0s - 549ms\np/part_002.wav\t549ms - 2.549s\np/part_003.wav\t2.549s - "
+       "2.8s\n"},
+      {"-max alone: a fifth of it as tolerance",
+       loud(150'000),
+       {"-max", "1m"},
+       "p/part_001.wav\t0s - 1m12s\np/part_002.wav\t1m12s - 2m24s\np/part_003.wav\t2m24s - "
+       "2m30s\n"},
+      {"a talk with a pause every 10 s, cut as the manual page shows: no slivers",
+       talk(20),
+       {"-max", "1m", "-tolerance", "0s"},
+       "p/part_001.wav\t0s - 59.499s\np/part_002.wav\t59.499s - 1m49.499s\n"
+       "p/part_003.wav\t1m49.499s - 2m39.499s\np/part_004.wav\t2m39.499s - 3m20s\n"},
       {"a pause cut inside a pause that goes on: its rest gives no other cut",
        loud(2500) + quiet(1200) + loud(4300),
        {"-max=4s", "-tolerance=2s"},
@@ -373,7 +392,30 @@ TEST(Chopwave, ReportsUnreadableInputsAndListsNothing) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "split failed: " + c.error + "\n");
+    EXPECT_FALSE(base::pathExists(dir.file("p")));
   }
+}
+
+// A run that writes no part takes away the folders it made, and only those.
+TEST(Chopwave, AFailedRunLeavesNoFolderOfItsOwn) {
+  ScratchDir dir;
+  ASSERT_TRUE(base::makeDirs(dir.file("kept")));
+  const struct {
+    std::vector<std::string> args;
+    std::string gone;
+  } cases[] = {
+      {{"-input", "gone.wav"}, "gone.wav_parts"},
+      {{"-input", "gone.wav", "-out", "new/deeper/p"}, "new"},
+      {{"-input", "gone.wav", "-out", "kept/p/"}, "kept/p"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gone);
+    const auto run = runTool("chopwave", c.args, {.cwd = dir.path});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.starts_with("split failed: open gone.wav: ")) << run.err;
+    EXPECT_FALSE(base::nameExists(dir.file(c.gone)));
+  }
+  EXPECT_EQ(base::pathKind(dir.file("kept")), base::PathKind::Folder);
 }
 
 TEST(Chopwave, CommandLineProblemsTouchNoFile) {
@@ -413,9 +455,9 @@ TEST(Chopwave, RefusesLengthsThatCannotGiveSoundPartsBeforeOpeningTheInput) {
     std::vector<std::string> options;
     std::string message;
   } cases[] = {
-      {{"-max", "30s"},
+      {{"-max", "30s", "-tolerance", "1m"},
        "invalid value \"1m0s\" for flag -tolerance: must be at least 0s and less than -max (30s)"},
-      {{"-max=1m"},
+      {{"-max=1m", "-tolerance=1m"},
        "invalid value \"1m0s\" for flag -tolerance: must be at least 0s and less than -max (1m0s)"},
       {{"-max=2s", "-tolerance=-1ms"},
        "invalid value \"-1ms\" for flag -tolerance: must be at least 0s and less than -max (2s)"},
@@ -499,19 +541,28 @@ TEST(Chopwave, NeverWritesThroughALinkPlantedUnderAPartsName) {
   EXPECT_EQ(dir.read("victim"), "keep");
 }
 
-TEST(Chopwave, ASecondRunOverwritesPartsOfTheSameNumbersOnly) {
+// A rerun leaves the parts it lists; of an earlier, longer run's parts, and
+// of the user's own files, only names it writes itself go.
+TEST(Chopwave, ASecondRunLeavesJustThePartsItListsAndTheUsersFiles) {
   ScratchDir dir;
-  dir.write("long.wav", monoWav(loud(3)));
+  dir.write("long.wav", monoWav(loud(6)));
   dir.write("short.wav", monoWav(quiet(2)));
   ASSERT_EQ(runTool("chopwave", {"-input=long.wav", "-out=p", "-max=1ms", "-tolerance=0s"},
                     {.cwd = dir.path})
                 .status,
             0);
+  for (const char* own : {"p/notes.txt", "p/part_03.wav", "p/part_0004.wav"}) {
+    dir.write(own, "mine");
+  }
   const auto run = runTool("chopwave", {"-input=short.wav", "-out=p", "-max=1ms", "-tolerance=0s"},
                            {.cwd = dir.path});
+  EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, shownPath("p/part_001.wav\t0s - 1ms\np/part_002.wav\t1ms - 2ms\n"));
   EXPECT_EQ(dir.read("p/part_002.wav"), monoWav(quiet(1)));
-  EXPECT_EQ(dir.read("p/part_003.wav"), monoWav(loud(1)));
+  const auto names = base::listDir(dir.file("p"));
+  ASSERT_TRUE(names);
+  EXPECT_EQ(*names, (std::vector<std::string>{"notes.txt", "part_0004.wav", "part_001.wav",
+                                              "part_002.wav", "part_03.wav"}));
 }
 
 // The bar follows the input's bytes on a terminal, is gone from the screen

@@ -74,7 +74,8 @@ TEST(ChopwaveThroughFfmpeg, AnInputFfmpegCannotReadIsReportedWithItsWords) {
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(run.err.starts_with("split failed: ffmpeg: exit status 1: ")) << run.err;
   EXPECT_TRUE(run.err.contains("Invalid data found when processing input\n")) << run.err;
-  EXPECT_TRUE(std::filesystem::is_empty(dir.file("p")));
+  // Nothing written: the folder the run made is gone again.
+  EXPECT_FALSE(std::filesystem::exists(dir.file("p")));
 }
 
 // A stand-in for ffmpeg that records its arguments, sends 2.5 s of sound

@@ -4,7 +4,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -76,43 +81,35 @@ void expectHue(const std::string& path, Hue hue) {
   }
 }
 
-// A 14-second talk at 10 frames per second: a red slide until 3.5 s, a green
-// one until 6.5 s, moving test pattern (its colours turning) until 10.5 s and
-// a blue slide to the end. Sampled at 1 fps: frames 0-3 red, 4-6 green, 7-10
+// A video at 10 frames per second of a red slide, a green one, moving test
+// pattern (its colours turning) and a blue slide, each for the seconds given.
+void makeVideo(const std::string& path, const std::string (&seconds)[4]) {
+  std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error"};
+  const std::string sources[] = {"color=c=red:", "color=c=green:", "testsrc2=", "color=c=blue:"};
+  for (int i = 0; i < 4; i++) {
+    args.insert(args.end(),
+                {"-f", "lavfi", "-i",
+                 sources[i] + "s=160x120:r=10:d=" + seconds[i] + (i == 2 ? ",hue=h=t*97" : "")});
+  }
+  args.insert(args.end(), {"-filter_complex", "[0][1][2][3]concat=n=4:v=1:a=0,format=yuv420p",
+                           "-c:v", "libx264", "-preset", "ultrafast", path});
+  const auto made = runTool("/usr/bin/env", args);
+  ASSERT_EQ(made.status, 0) << made.err;
+}
+
+// talk.mp4, 14 seconds: red until 3.5 s, green until 6.5 s, moving until
+// 10.5 s, blue to the end; sampled at 1 fps: frames 0-3 red, 4-6 green, 7-10
 // moving, 11-13 blue.
+// slide-talk.mp4, 95 seconds, slides held as in a talk: red for 20.25 s,
+// green for 20 s, 30 s of moving pattern and blue for 25 s; sampled at 1 fps:
+// frames 0-19 red, 20-39 green, 40-69 moving, 70-94 blue.
 class RealFfmpeg : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!base::lookPath("ffmpeg")) return;
     videoDir = new ScratchDir;
-    const auto made = runTool("/usr/bin/env", {"ffmpeg",
-                                               "-hide_banner",
-                                               "-loglevel",
-                                               "error",
-                                               "-f",
-                                               "lavfi",
-                                               "-i",
-                                               "color=c=red:s=160x120:r=10:d=3.5",
-                                               "-f",
-                                               "lavfi",
-                                               "-i",
-                                               "color=c=green:s=160x120:r=10:d=3",
-                                               "-f",
-                                               "lavfi",
-                                               "-i",
-                                               "testsrc2=s=160x120:r=10:d=4,hue=h=t*97",
-                                               "-f",
-                                               "lavfi",
-                                               "-i",
-                                               "color=c=blue:s=160x120:r=10:d=3.5",
-                                               "-filter_complex",
-                                               "[0][1][2][3]concat=n=4:v=1:a=0,format=yuv420p",
-                                               "-c:v",
-                                               "libx264",
-                                               "-preset",
-                                               "ultrafast",
-                                               videoDir->file("talk.mp4")});
-    ASSERT_EQ(made.status, 0) << made.err;
+    makeVideo(videoDir->file("talk.mp4"), {"3.5", "3", "4", "3.5"});
+    makeVideo(videoDir->file("slide-talk.mp4"), {"20.25", "20", "30", "25"});
   }
   static void TearDownTestSuite() {
     delete videoDir;
@@ -130,21 +127,29 @@ ScratchDir* RealFfmpeg::videoDir = nullptr;
 TEST_F(RealFfmpeg, ListsSlidesAndVideoRangesAndKeepsOneImagePerSlide) {
   const struct {
     const char* name;
+    const char* video;
     std::vector<std::string> options;
     std::string listing;
     std::vector<Hue> slides;
   } cases[] = {
-      {"default options: every change opens a slide",
+      {"default options: 30 s of moving video in a slide talk",
+       "slide-talk.mp4",
        {},
-       "00:00:00 - 00:00:03\tdeck/slide_0001.png\n"
-       "00:00:04 - 00:00:06\tdeck/slide_0002.png\n"
-       "00:00:07 - 00:00:07\tdeck/slide_0003.png\n"
-       "00:00:08 - 00:00:08\tdeck/slide_0004.png\n"
-       "00:00:09 - 00:00:09\tdeck/slide_0005.png\n"
-       "00:00:10 - 00:00:10\tdeck/slide_0006.png\n"
-       "00:00:11 - 00:00:13\tdeck/slide_0007.png\n",
-       {Hue::Red, Hue::Green}},
+       "00:00:00 - 00:00:19\tdeck/slide_0001.png\n"
+       "00:00:20 - 00:00:39\tdeck/slide_0002.png\n"
+       "00:00:40 - 00:01:09\tvideo0001\n"
+       "00:01:10 - 00:01:34\tdeck/slide_0003.png\n",
+       {Hue::Red, Hue::Green, Hue::Blue}},
+      {"the manual page's example",
+       "slide-talk.mp4",
+       {"-fps", "2", "-video-changes", "3", "-video-window", "10"},
+       "00:00:00 - 00:00:20\tdeck/slide_0001.png\n"
+       "00:00:20 - 00:00:40\tdeck/slide_0002.png\n"
+       "00:00:40 - 00:01:10\tvideo0001\n"
+       "00:01:10 - 00:01:35\tdeck/slide_0003.png\n",
+       {Hue::Red, Hue::Green, Hue::Blue}},
       {"one change within two seconds starts a video range",
+       "talk.mp4",
        {"-video-changes", "1", "-video-window", "2"},
        "00:00:00 - 00:00:03\tdeck/slide_0001.png\n"
        "00:00:04 - 00:00:06\tdeck/slide_0002.png\n"
@@ -152,6 +157,7 @@ TEST_F(RealFfmpeg, ListsSlidesAndVideoRangesAndKeepsOneImagePerSlide) {
        "00:00:11 - 00:00:13\tdeck/slide_0003.png\n",
        {Hue::Red, Hue::Green, Hue::Blue}},
       {"no changes needed: every change starts a video range",
+       "talk.mp4",
        {"-video-changes=0", "-video-window=2"},
        "00:00:00 - 00:00:03\tdeck/slide_0001.png\n"
        "00:00:04 - 00:00:06\tdeck/slide_0002.png\n"
@@ -159,6 +165,7 @@ TEST_F(RealFfmpeg, ListsSlidesAndVideoRangesAndKeepsOneImagePerSlide) {
        "00:00:11 - 00:00:13\tdeck/slide_0003.png\n",
        {Hue::Red, Hue::Green, Hue::Blue}},
       {"a video range still open at the end",
+       "talk.mp4",
        {"-video-changes", "0"},
        "00:00:00 - 00:00:03\tdeck/slide_0001.png\n"
        "00:00:04 - 00:00:13\tvideo0001\n",
@@ -167,10 +174,11 @@ TEST_F(RealFfmpeg, ListsSlidesAndVideoRangesAndKeepsOneImagePerSlide) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(dir.file("deck"));
-    std::vector<std::string> args = {"-input", videoDir->file("talk.mp4"), "-out", "deck"};
+    std::vector<std::string> args = {"-input", videoDir->file(c.video), "-out", "deck"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const ToolRun run = runTool("framedeck", args, {.cwd = dir.path});
     EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, c.listing);
     std::vector<std::string> expectedFiles;
     const size_t slideCount =
@@ -181,22 +189,26 @@ TEST_F(RealFfmpeg, ListsSlidesAndVideoRangesAndKeepsOneImagePerSlide) {
     for (size_t i = 0; i < c.slides.size(); i++) {
       expectHue(dir.file(fmt::format("deck/slide_{:04}.png", i + 1)), c.slides[i]);
     }
-    if (c.slides.size() == 3) expectHue(dir.file("deck/slide_0003.png"), Hue::Blue);
   }
 }
 
-// The bar over the frames compared appears on a terminal only, after
-// ffmpeg's own lines, and is gone before the listing.
-TEST_F(RealFfmpeg, ShowsAProgressBarOverTheFramesOnlyOnATerminal) {
+// The bars over the frames sampled and then compared appear on a terminal
+// only, and are gone before the listing; ffmpeg says nothing on success.
+TEST_F(RealFfmpeg, ShowsProgressBarsOverSamplingAndComparingOnlyOnATerminal) {
   const std::vector<std::string> args{"-input", videoDir->file("talk.mp4"), "-out", "deck"};
   const ToolRun piped = runTool("framedeck", args, {.cwd = dir.path});
   ASSERT_EQ(piped.status, 0) << piped.err;
-  EXPECT_EQ(piped.err.find("frames 0/14"), std::string::npos) << piped.err;
+  EXPECT_EQ(piped.err, "");
 
   const ToolRun shown = kit::testing::runWithErrorOnTerminal("framedeck", args, {.cwd = dir.path});
   ASSERT_EQ(shown.status, 0) << shown.err;
   EXPECT_EQ(shown.out, piped.out);
-  EXPECT_NE(shown.err.find("\rframes 0/14 [....................]"), std::string::npos) << shown.err;
+  const size_t sampling = shown.err.find("\rsampling 0/14 [....................]");
+  const size_t comparing = shown.err.find("\rframes 0/14 [....................]");
+  EXPECT_NE(sampling, std::string::npos) << shown.err;
+  EXPECT_NE(comparing, std::string::npos) << shown.err;
+  EXPECT_LT(sampling, comparing) << shown.err;
+  EXPECT_EQ(shown.err.find("ffmpeg"), std::string::npos) << shown.err;
   EXPECT_EQ(kit::testing::lastScreenLine(shown.err), "");
 
   std::vector<std::string> quietArgs = args;
@@ -205,25 +217,32 @@ TEST_F(RealFfmpeg, ShowsAProgressBarOverTheFramesOnlyOnATerminal) {
       kit::testing::runWithErrorOnTerminal("framedeck", quietArgs, {.cwd = dir.path});
   ASSERT_EQ(quiet.status, 0) << quiet.err;
   EXPECT_EQ(quiet.out, piped.out);
-  EXPECT_EQ(quiet.err.find("frames 0/14"), std::string::npos) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
 }
 
-TEST_F(RealFfmpeg, FfmpegFailureIsReported) {
+// ffmpeg's own words appear when it fails, after the exit status, and the
+// run takes away the folder it made.
+TEST_F(RealFfmpeg, FfmpegFailureIsReportedInItsOwnWords) {
+  dir.write("notes.mp4", "not a video");
   const ToolRun run =
-      runTool("framedeck", {"-input", "missing.mp4", "-out", "deck"}, {.cwd = dir.path});
+      runTool("framedeck", {"-input", "notes.mp4", "-out", "deck"}, {.cwd = dir.path});
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(run.err.ends_with("ffmpeg failed: exit status 1\n")) << run.err;
+  EXPECT_TRUE(run.err.starts_with("ffmpeg failed: exit status ")) << run.err;
+  EXPECT_NE(run.err.find("Invalid data found when processing input"), std::string::npos) << run.err;
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(folderNames(dir.file("deck")), std::vector<std::string>{});
+  EXPECT_FALSE(base::nameExists(dir.file("deck")));
 }
 
 // ffmpeg stand-in: records its arguments, copies the prepared frames into
-// the folder of its last argument and exits with the status asked for.
+// the folder of its last argument and exits with the status asked for,
+// saying a few words first when that is a failure.
 constexpr const char* kFakeFfmpeg = R"sh(#!/bin/sh
 printf '%s\n' "$@" > "$FAKE_FFMPEG_ARGS"
 for last; do :; done
 cp -R "$FAKE_FFMPEG_FRAMES"/. "$(dirname "$last")"
-exit "${FAKE_FFMPEG_STATUS:-0}"
+status="${FAKE_FFMPEG_STATUS:-0}"
+[ "$status" = 0 ] || printf 'Conversion failed!\n\n' >&2
+exit "$status"
 )sh";
 
 class FakeFfmpeg : public ::testing::Test {
@@ -233,6 +252,7 @@ class FakeFfmpeg : public ::testing::Test {
     ::mkdir(dir.file("frames").c_str(), 0755);
     const std::string script = dir.write("bin/ffmpeg", kFakeFfmpeg);
     ::chmod(script.c_str(), 0755);
+    dir.write("talk.mp4", "a video");
   }
 
   // Puts a prepared frame file in place for the fake to hand over.
@@ -268,26 +288,34 @@ TEST_F(FakeFfmpeg, PassesTheFiveArgumentsAndKeepsTheChosenFramesByteForByte) {
   frame("frame_000003.png", red);
   frame("frame_000004.png", blue);
   frame("frame_000005.png", blue);
+  dir.write("my talk.mp4", "a video");
+  // An earlier run's slides, and files of the user's own.
   ::mkdir(dir.file("talk deck").c_str(), 0755);
-  dir.write("talk deck/slide_0001.png", "older slide");
-  dir.write("talk deck/slide_0009.png", "older slide");
+  for (const char* name : {"slide_0001.png", "slide_0003.png", "slide_10000.png", "slide_9.png",
+                           "slide_00003.png", "notes.txt"}) {
+    dir.write(std::string("talk deck/") + name, "older");
+  }
 
   const ToolRun run = framedeck({"-input", "my talk.mp4", "--out=talk deck/", "-fps", "2"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  // The frames go to a fresh folder of this run inside the output folder.
+  // The frames go to a fresh folder of this run inside the output folder;
+  // ffmpeg speaks only of failures, and of its progress on a pipe.
   const std::string args = ffmpegArgs();
-  EXPECT_TRUE(args.starts_with("-i\nmy talk.mp4\n-vf\nfps=2\ntalk deck/frames-")) << args;
+  EXPECT_TRUE(
+      args.starts_with("-hide_banner\n-loglevel\nerror\n-nostats\n-progress\npipe:1\n"
+                       "-i\nmy talk.mp4\n-vf\nfps=2\ntalk deck/frames-"))
+      << args;
   EXPECT_TRUE(args.ends_with("/frame_%06d.png\n")) << args;
-  EXPECT_EQ(std::count(args.begin(), args.end(), '\n'), 5) << args;
+  EXPECT_EQ(std::count(args.begin(), args.end(), '\n'), 11) << args;
   EXPECT_EQ(run.out,
             "00:00:00 - 00:00:01\ttalk deck/slide_0001.png\n"
             "00:00:01 - 00:00:02\ttalk deck/slide_0002.png\n");
   EXPECT_EQ(folderNames(dir.file("talk deck")),
-            (std::vector<std::string>{"slide_0001.png", "slide_0002.png", "slide_0009.png"}));
+            (std::vector<std::string>{"notes.txt", "slide_00003.png", "slide_0001.png",
+                                      "slide_0002.png", "slide_9.png"}));
   EXPECT_EQ(dir.read("talk deck/slide_0001.png"), red);
   EXPECT_EQ(dir.read("talk deck/slide_0002.png"), blue);
-  EXPECT_EQ(dir.read("talk deck/slide_0009.png"), "older slide");
 }
 
 TEST_F(FakeFfmpeg, FindsFramesInAFolderWithPatternCharactersInFrameNumberOrder) {
@@ -314,7 +342,7 @@ TEST_F(FakeFfmpeg, FailuresEndWithStatusOneAndSayWhereTheFramesStay) {
     std::string exitStatus;
     std::string err;
   } cases[] = {
-      {"ffmpeg fails", "", "3", "ffmpeg failed: exit status 3\n"},
+      {"ffmpeg fails", "", "3", "ffmpeg failed: exit status 3: Conversion failed!\n"},
       {"no frame written", "", "0", "no frames extracted"},
       {"a zero-byte frame", "", "0", "load deck/frame_000002.png: image: unknown format\n"},
       {"a truncated frame", good.substr(0, good.size() - 20), "0",
@@ -338,8 +366,8 @@ TEST_F(FakeFfmpeg, FailuresEndWithStatusOneAndSayWhereTheFramesStay) {
     EXPECT_EQ(run.out, "");
     if (!withFrames) {
       EXPECT_EQ(run.err, c.err);
-      // The run's empty frame folder is gone.
-      EXPECT_EQ(folderNames(dir.file("deck")), std::vector<std::string>{});
+      // The folders the run made, with nothing in them, are gone.
+      EXPECT_FALSE(base::nameExists(dir.file("deck")));
       continue;
     }
     // The frames stay for a look, in the run's own folder, which is named.
@@ -378,6 +406,63 @@ TEST_F(FakeFfmpeg, TakesOnlyTheFramesOfItsOwnRun) {
   EXPECT_EQ(dir.read("deck/slide_0001.png"), red);
 }
 
+// Ctrl-C on a terminal reaches framedeck and ffmpeg together, as one
+// process group: the run takes away the frames sampled so far, keeps what
+// it did not write, and ends as Ctrl-C ends a program.
+TEST_F(FakeFfmpeg, CtrlCWhileSamplingLeavesNoFrames) {
+  for (int i = 1; i <= 3; i++) {
+    frame(fmt::format("frame_{:06}.png", i), encodeRgbPng(solidImage(4, 4, {1, 2, 3})));
+  }
+  // Hands over its frames, reports them, and samples on until stopped.
+  const std::string script = dir.write("bin/ffmpeg", R"sh(#!/bin/sh
+for last; do :; done
+cp -R "$FAKE_FFMPEG_FRAMES"/. "$(dirname "$last")"
+echo frame=3
+: > "$FAKE_FFMPEG_READY"
+exec sleep 60
+)sh");
+  ::chmod(script.c_str(), 0755);
+  ::mkdir(dir.file("deck").c_str(), 0755);
+  dir.write("deck/notes.txt", "mine");
+
+  const std::string program = kit::testing::binPath("framedeck");
+  const std::string errors = dir.file("errors");
+  std::vector<std::string> words = {program, "-input", dir.file("talk.mp4"), "-out",
+                                    dir.file("deck")};
+  std::vector<std::string> env = {"PATH=" + dir.file("bin") + ":/usr/bin:/bin",
+                                  "FAKE_FFMPEG_FRAMES=" + dir.file("frames"),
+                                  "FAKE_FFMPEG_READY=" + dir.file("ready")};
+  if (const char* options = std::getenv("ASAN_OPTIONS")) {
+    env.push_back(std::string("ASAN_OPTIONS=") + options);
+  }
+  std::vector<char*> argv, envp;
+  for (std::string& w : words) argv.push_back(w.data());
+  for (std::string& e : env) envp.push_back(e.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  // Standard error into a file, to show that the run says nothing.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  pid_t pid = 0;
+  ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data()),
+            0);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  for (int i = 0; i < 1000 && !base::nameExists(dir.file("ready")); i++) ::usleep(20'000);
+  EXPECT_TRUE(base::nameExists(dir.file("ready")));
+  ::kill(-pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_EQ(folderNames(dir.file("deck")), std::vector<std::string>{"notes.txt"});
+  EXPECT_EQ(dir.read("errors"), "");
+}
+
 TEST_F(FakeFfmpeg, AListingThatCannotBeWrittenFails) {
   frame("frame_000001.png", encodeRgbPng(solidImage(4, 4, {255, 0, 0})));
   const char* path = std::getenv("PATH");
@@ -392,20 +477,40 @@ TEST_F(FakeFfmpeg, AListingThatCannotBeWrittenFails) {
   EXPECT_EQ(run.err, "write listing: write standard output: no space left on device\n");
 }
 
-TEST_F(FakeFfmpeg, AFolderThatCannotBeMadeStopsBeforeFfmpeg) {
-  dir.write("deck", "a file");
-  const ToolRun run = framedeck({"-input", "talk.mp4", "-out", "deck/sub"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "ffmpeg failed: mkdir deck: not a directory\n");
-  EXPECT_EQ(ffmpegArgs(), "(not run)");
+// An input that cannot be read, or a folder that cannot be made, stops
+// the run before ffmpeg starts or any folder is made.
+TEST_F(FakeFfmpeg, ChecksTheInputAndTheFolderBeforeFfmpeg) {
+  dir.write("file", "a file");
+  ::mkdir(dir.file("videos").c_str(), 0755);
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"-input", "missing.mp4", "-out", "deck/sub"},
+       "failed to read input: open missing.mp4: no such file or directory\n"},
+      {{"-input", "videos", "-out", "deck"}, "failed to read input: open videos: is a directory\n"},
+      {{"-input", "talk.mp4", "-out", "file/sub"},
+       "failed to create output dir: mkdir file: not a directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    const ToolRun run = framedeck(c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(ffmpegArgs(), "(not run)");
+    EXPECT_FALSE(base::nameExists(dir.file("deck")));
+  }
 }
 
 TEST(Framedeck, FfmpegMissingFromThePath) {
   ScratchDir dir;
+  dir.write("talk.mp4", "a video");
   const ToolRun run = runTool("framedeck", {"-input", "talk.mp4", "-out", "deck"},
                               {.cwd = dir.path, .env = {{"PATH", dir.path}}});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "ffmpeg failed: exec: \"ffmpeg\": executable file not found in $PATH\n");
+  EXPECT_FALSE(base::nameExists(dir.file("deck")));
 }
 
 TEST(Framedeck, OptionsAndUsage) {

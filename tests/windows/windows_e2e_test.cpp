@@ -125,6 +125,7 @@ TEST_F(WindowsPrograms, FramedeckKeepsOneImagePerSlideFromTheStandIn) {
   dir.write("frames/frame_000001.png", red);
   dir.write("frames/frame_000002.png", red);
   dir.write("frames/frame_000003.png", blue);
+  dir.write(inFolder("my talk.mp4"), "a video");
   const ToolRun run = runTool(
       "framedeck", {"-input", inFolder("my talk.mp4"), "-out", inFolder("deck ö"), "-fps", "1"},
       options({{"FAKE_FFMPEG_FRAMES", windowsPath(dir.file("frames"))},
@@ -137,7 +138,8 @@ TEST_F(WindowsPrograms, FramedeckKeepsOneImagePerSlideFromTheStandIn) {
   EXPECT_EQ(dir.read(inFolder("deck ö/slide_0002.png")), blue);
   // ffmpeg got the input with its spaces and letters as one argument.
   const std::string args = dir.read("ffmpeg-args");
-  EXPECT_TRUE(args.starts_with("-i\n" + inFolder("my talk.mp4") + "\n-vf\nfps=1\n")) << args;
+  EXPECT_NE(args.find("\n-i\n" + inFolder("my talk.mp4") + "\n-vf\nfps=1\n"), std::string::npos)
+      << args;
 }
 
 TEST_F(WindowsPrograms, TranscribeSendsEachConvertedPartAndJoinsTheSubtitles) {
