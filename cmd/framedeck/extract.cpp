@@ -1,5 +1,7 @@
 #include "cmd/framedeck/extract.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -55,6 +57,17 @@ base::Result<std::string> makeFrameFolder(const std::string& outDir) {
   return base::makeUniqueFolder(base::joinPath(outDir, "frames-"));
 }
 
+std::string samplingFilter(int64_t fps) {
+  // Keeps the first frame at or after each tick of 1/fps second from the
+  // first frame, stamped with the tick's number; a tick without a frame of its own (a still
+  // stretch, or a gap a crafted file claims) gets no file at all.
+  return fmt::format(
+      "select='isnan(prev_selected_t)+gt(floor((t-start_t)*{0}),floor((prev_selected_t-start_t)*{0}"
+      "))',"
+      "settb=1/{0},setpts=floor((T-STARTT)*{0})",
+      fps);
+}
+
 std::vector<std::string> extractArguments(const std::string& video, const std::string& frameDir,
                                           int64_t fps) {
   return {"-hide_banner",
@@ -66,7 +79,13 @@ std::vector<std::string> extractArguments(const std::string& video, const std::s
           "-i",
           base::fileArgument(video),
           "-vf",
-          "fps=" + std::to_string(fps),
+          samplingFilter(fps),
+          "-fps_mode",
+          "passthrough",
+          "-enc_time_base",
+          "1/" + std::to_string(fps),
+          "-frame_pts",
+          "1",
           framePattern(frameDir)};
 }
 

@@ -21,7 +21,12 @@ std::string framePattern(const std::string& outDir);
 // taken for frames, and two runs never meet. Returns the new folder's path.
 base::Result<std::string> makeFrameFolder(const std::string& outDir);
 
-// ffmpeg's arguments: -i <video> -vf fps=<fps> <pattern of frameDir>, after
+// The filter that samples fps frames a second without ever repeating one:
+// each frame written is one the video holds, numbered by its tick.
+std::string samplingFilter(int64_t fps);
+
+// ffmpeg's arguments: -i <video> -vf <samplingFilter> and the switches that
+// name each frame file by its tick, then <pattern of frameDir>, after
 // switches that keep its standard error for failures and have it report
 // its progress on standard output.
 std::vector<std::string> extractArguments(const std::string& video, const std::string& frameDir,

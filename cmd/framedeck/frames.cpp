@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <optional>
 #include <tuple>
 
@@ -42,6 +43,32 @@ bool frameNameLess(std::string_view a, std::string_view b) {
     return std::tuple(da->size(), *da) < std::tuple(db->size(), *db);
   }
   return a < b;
+}
+
+std::vector<int64_t> frameTicks(const std::vector<std::string>& files) {
+  std::vector<int64_t> ticks;
+  std::optional<int64_t> first;
+  for (const std::string& file : files) {
+    const std::string_view name = std::string_view(file).substr(file.find_last_of("/\\") + 1);
+    const auto digits = isFrameName(name) ? frameDigits(name) : std::nullopt;
+    int64_t number = 0;
+    if (digits && std::from_chars(digits->data(), digits->data() + digits->size(), number).ec ==
+                      std::errc()) {
+      if (!first) first = number;
+      ticks.push_back(number - *first);
+    } else {
+      ticks.push_back(ticks.empty() ? 0 : ticks.back() + 1);
+    }
+  }
+  return ticks;
+}
+
+void placeOnTicks(std::vector<segment>& segments, const std::vector<int64_t>& ticks) {
+  for (segment& s : segments) {
+    const auto last = static_cast<size_t>(s.end);
+    s.end = last + 1 < ticks.size() ? ticks[last + 1] - 1 : ticks[last];
+    s.start = ticks[static_cast<size_t>(s.start)];
+  }
 }
 
 base::Result<std::vector<std::string>> listFrames(const std::string& dir) {

@@ -91,7 +91,7 @@ int makeSlides(const std::string& input, const std::string& frameDir, const std:
   std::string fileBytes;
   base::ProgressBar bar = base::startProgress(progressBar ? &err : nullptr, "frames",
                                               static_cast<int64_t>(files->size()));
-  const auto segments =
+  auto segments =
       detectSegments(*files, options, [&](size_t index, Image& into) -> base::Result<void> {
         if (base::interrupted()) return base::fail("interrupted");
         base::updateProgress(bar, static_cast<int64_t>(index));
@@ -103,7 +103,11 @@ int makeSlides(const std::string& input, const std::string& frameDir, const std:
     err << segments.error().message << '\n';
     return 1;
   }
-  keepSlideImages(*files, *segments, outDir);
+  if (const auto kept = keepSlideImages(*files, *segments, outDir); !kept) {
+    err << kept.error().message << '\n';
+    return 1;
+  }
+  placeOnTicks(*segments, frameTicks(*files));
   return printListing(formatListing(*segments, outDir, options.fps), out, err) ? 0 : 1;
 }
 

@@ -25,8 +25,9 @@ std::string slidePath(const std::string& outDir, int64_t n) {
   return base::joinPath(outDir, base::numberedName(kSlideNames, n));
 }
 
-void keepSlideImages(const std::vector<std::string>& files, const std::vector<segment>& segments,
-                     const std::string& outDir) {
+base::Result<void> keepSlideImages(const std::vector<std::string>& files,
+                                   const std::vector<segment>& segments,
+                                   const std::string& outDir) {
   std::unordered_set<std::string_view> keep;
   for (const segment& s : segments) {
     if (!s.isVideo) keep.insert(s.image);
@@ -34,12 +35,13 @@ void keepSlideImages(const std::vector<std::string>& files, const std::vector<se
   int64_t slide = 1;
   for (const std::string& file : files) {
     if (keep.contains(file)) {
-      (void)base::renamePath(file, slidePath(outDir, slide++));
+      TRY_VOID(base::renamePath(file, slidePath(outDir, slide++)));
     } else {
       (void)base::removeFile(file);
     }
   }
   base::removeNumberedAbove(outDir, kSlideNames, slide - 1);
+  return {};
 }
 
 std::string formatListing(const std::vector<segment>& segments, const std::string& outDir,

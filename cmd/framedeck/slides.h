@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cmd/framedeck/detect.h"
+#include "internal/base/error.h"
 #include "internal/base/numbered_names.h"
 
 namespace framedeck {
@@ -23,9 +24,11 @@ std::string slidePath(const std::string& outDir, int64_t n);
 // Moves each slide's image to its slide file (numbered from 1 in frame
 // order, replacing an older file of that name), deletes every other frame
 // file, and removes the slide files of higher numbers that an earlier run
-// left. Failures leave the file as it was: the listing is still right.
-void keepSlideImages(const std::vector<std::string>& files, const std::vector<segment>& segments,
-                     const std::string& outDir);
+// left. Fails with the first slide that cannot be put in place (a folder
+// of its name, say), leaving that frame and the ones after it where they
+// are, so that no listing names a slide that is not there.
+base::Result<void> keepSlideImages(const std::vector<std::string>& files,
+                                   const std::vector<segment>& segments, const std::string& outDir);
 
 // One line per entry: "start - end\t" and the video range's name or the
 // slide's file.

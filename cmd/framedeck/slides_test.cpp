@@ -49,7 +49,7 @@ TEST(KeepSlideImages, MovesSlideImagesInOrderAndDeletesTheOtherFramesAndOlderSli
       {.start = 2, .end = 2, .isVideo = true, .videoName = "video0001"},
       {.start = 3, .end = 4, .image = files[4]},
   };
-  keepSlideImages(files, segments, dir.path);
+  ASSERT_TRUE(keepSlideImages(files, segments, dir.path));
 
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {

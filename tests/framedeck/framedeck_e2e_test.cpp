@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "cmd/framedeck/extract.h"
 #include "cmd/framedeck/image.h"
 #include "cmd/framedeck/test_images.h"
 #include "internal/base/files.h"
@@ -100,9 +101,10 @@ void makeVideo(const std::string& path, const std::string (&seconds)[4]) {
 // talk.mp4, 14 seconds: red until 3.5 s, green until 6.5 s, moving until
 // 10.5 s, blue to the end; sampled at 1 fps: frames 0-3 red, 4-6 green, 7-10
 // moving, 11-13 blue.
-// slide-talk.mp4, 95 seconds, slides held as in a talk: red for 20.25 s,
-// green for 20 s, 30 s of moving pattern and blue for 25 s; sampled at 1 fps:
-// frames 0-19 red, 20-39 green, 40-69 moving, 70-94 blue.
+// slide-talk.mp4, 95.25 seconds, slides held as in a talk: red for 20.25 s,
+// green for 20 s, 30 s of moving pattern and blue for 25 s; sampled at 1 fps
+// (the frame shown at each whole second): frames 0-20 red, 21-40 green,
+// 41-70 moving, 71-95 blue.
 class RealFfmpeg : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -135,10 +137,10 @@ TEST_F(RealFfmpeg, ListsSlidesAndVideoRangesAndKeepsOneImagePerSlide) {
       {"default options: 30 s of moving video in a slide talk",
        "slide-talk.mp4",
        {},
-       "00:00:00 - 00:00:19\tdeck/slide_0001.png\n"
-       "00:00:20 - 00:00:39\tdeck/slide_0002.png\n"
-       "00:00:40 - 00:01:09\tvideo0001\n"
-       "00:01:10 - 00:01:34\tdeck/slide_0003.png\n",
+       "00:00:00 - 00:00:20\tdeck/slide_0001.png\n"
+       "00:00:21 - 00:00:40\tdeck/slide_0002.png\n"
+       "00:00:41 - 00:01:10\tvideo0001\n"
+       "00:01:11 - 00:01:35\tdeck/slide_0003.png\n",
        {Hue::Red, Hue::Green, Hue::Blue}},
       {"the manual page's example",
        "slide-talk.mp4",
@@ -218,6 +220,28 @@ TEST_F(RealFfmpeg, ShowsProgressBarsOverSamplingAndComparingOnlyOnATerminal) {
   ASSERT_EQ(quiet.status, 0) << quiet.err;
   EXPECT_EQ(quiet.out, piped.out);
   EXPECT_EQ(quiet.err, "");
+}
+
+// A file of six frames 20 hours apart claims 100 hours: sampling writes
+// the six frames it holds, not one per second of what it claims.
+TEST_F(RealFfmpeg, SamplesOnlyTheFramesAVideoHolds) {
+  const auto made =
+      runTool("/usr/bin/env",
+              {"ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+               "color=c=red:s=32x24:r=1,hue=h=n*60", "-vf", "trim=end_frame=6,setpts=N*72000/TB",
+               "-fps_mode", "passthrough", "-c:v", "ffv1", dir.file("claims.mkv")});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const ToolRun run =
+      runTool("framedeck", {"-input", "claims.mkv", "-out", "deck"}, {.cwd = dir.path});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "00:00:00 - 19:59:59\tdeck/slide_0001.png\n"
+            "20:00:00 - 39:59:59\tdeck/slide_0002.png\n"
+            "40:00:00 - 59:59:59\tdeck/slide_0003.png\n"
+            "60:00:00 - 79:59:59\tdeck/slide_0004.png\n"
+            "80:00:00 - 99:59:59\tdeck/slide_0005.png\n"
+            "100:00:00 - 100:00:00\tdeck/slide_0006.png\n");
+  EXPECT_EQ(folderNames(dir.file("deck")).size(), 6u);
 }
 
 // ffmpeg's own words appear when it fails, after the exit status, and the
@@ -304,10 +328,13 @@ TEST_F(FakeFfmpeg, PassesTheFiveArgumentsAndKeepsTheChosenFramesByteForByte) {
   const std::string args = ffmpegArgs();
   EXPECT_TRUE(
       args.starts_with("-hide_banner\n-loglevel\nerror\n-nostats\n-progress\npipe:1\n"
-                       "-i\nmy talk.mp4\n-vf\nfps=2\ntalk deck/frames-"))
+                       "-i\nmy talk.mp4\n-vf\n" +
+                       samplingFilter(2) +
+                       "\n-fps_mode\npassthrough\n-enc_time_base\n1/2\n-frame_pts\n1\n"
+                       "talk deck/frames-"))
       << args;
   EXPECT_TRUE(args.ends_with("/frame_%06d.png\n")) << args;
-  EXPECT_EQ(std::count(args.begin(), args.end(), '\n'), 11) << args;
+  EXPECT_EQ(std::count(args.begin(), args.end(), '\n'), 17) << args;
   EXPECT_EQ(run.out,
             "00:00:00 - 00:00:01\ttalk deck/slide_0001.png\n"
             "00:00:01 - 00:00:02\ttalk deck/slide_0002.png\n");
@@ -322,14 +349,15 @@ TEST_F(FakeFfmpeg, FindsFramesInAFolderWithPatternCharactersInFrameNumberOrder) 
   const std::string red = encodeRgbPng(solidImage(4, 4, {255, 0, 0}));
   const std::string blue = encodeRgbPng(solidImage(4, 4, {0, 0, 255}));
   // Byte-wise order would put frame_1000000 between the two red frames.
+  // The numbers are ticks: a frame stands until the next one's.
   frame("frame_100000.png", red);
   frame("frame_999999.png", red);
   frame("frame_1000000.png", blue);
   const ToolRun run = framedeck({"-input", "talk.mp4", "-out", "[deck]"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
-            "00:00:00 - 00:00:01\t[deck]/slide_0001.png\n"
-            "00:00:02 - 00:00:02\t[deck]/slide_0002.png\n");
+            "00:00:00 - 249:59:59\t[deck]/slide_0001.png\n"
+            "250:00:00 - 250:00:00\t[deck]/slide_0002.png\n");
   EXPECT_EQ(dir.read("[deck]/slide_0002.png"), blue);
 }
 
@@ -384,6 +412,21 @@ TEST_F(FakeFfmpeg, FailuresEndWithStatusOneAndSayWhereTheFramesStay) {
     EXPECT_TRUE(run.err.ends_with("\nframes kept in " + frameDir + "\n")) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
   }
+}
+
+// A slide that cannot be put in place fails the run: no listing names a
+// file that is not there.
+TEST_F(FakeFfmpeg, ASlideThatCannotBeWrittenFails) {
+  frame("frame_000001.png", encodeRgbPng(solidImage(4, 4, {255, 0, 0})));
+  ASSERT_EQ(::mkdir(dir.file("deck").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(dir.file("deck/slide_0001.png").c_str(), 0755), 0);
+  dir.write("deck/slide_0001.png/mine.txt", "mine");
+  const ToolRun run = framedeck({"-input", "talk.mp4", "-out", "deck"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.err.starts_with("rename deck/slide_0001.png: ")) << run.err;
+  EXPECT_NE(run.err.find("frames kept in deck/frames-"), std::string::npos) << run.err;
+  EXPECT_EQ(dir.read("deck/slide_0001.png/mine.txt"), "mine");
 }
 
 // A user's own file named like a frame, and frames that an earlier run left,
