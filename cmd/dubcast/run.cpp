@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ostream>
 
 #include "cmd/dubcast/cache_folder.h"
@@ -16,6 +17,7 @@
 #include "cmd/dubcast/quiet_output.h"
 #include "cmd/dubcast/render.h"
 #include "cmd/dubcast/voice_map.h"
+#include "cmd/dubcast/voices.h"
 #include "internal/base/files.h"
 #include "internal/base/text.h"
 
@@ -55,11 +57,35 @@ base::Result<Subtitles> readInput(Config& config) {
   return buildSingleSegmentSubtitles(std::string(base::trimSpace(*content)));
 }
 
+// The first segment spoken by a service voice, or plan.end().
+std::vector<AudioSegment>::const_iterator firstServiceSegment(const std::vector<AudioSegment>& plan,
+                                                              const Config& config) {
+  return std::ranges::find_if(
+      plan, [&](const AudioSegment& segment) { return !isEspeakVoice(voiceOf(segment, config)); });
+}
+
+// The service answers a speed outside its range with an error for every
+// clip; an espeak voice takes any speed above 0.
+base::Result<void> checkSpeed(const std::vector<AudioSegment>& plan, const Config& config) {
+  const double speed = config.Speed;
+  if (!(speed > 0) || !std::isfinite(speed)) {
+    return base::fail("invalid --speed " + base::floatText(speed) + ": use a number above 0");
+  }
+  if (speed >= kSlowestServiceSpeed && speed <= kFastestServiceSpeed) return {};
+  const auto spoken = firstServiceSegment(plan, config);
+  if (spoken == plan.end()) return {};
+  return base::fail(fmt::format(
+      "invalid --speed {}: the speech service speaks at {} to {} (segment {} has the service "
+      "voice {}; an espeak voice takes any speed above 0)",
+      base::floatText(speed), base::floatText(kSlowestServiceSpeed),
+      base::floatText(kFastestServiceSpeed), spoken - plan.begin() + 1,
+      voiceLabel(*spoken, config)));
+}
+
 // With voices per speaker, the key is read only when a segment is spoken by
 // a service voice; the error names the first such segment.
 base::Result<std::string> keyForPlan(const std::vector<AudioSegment>& plan, const Config& config) {
-  const auto spoken = std::ranges::find_if(
-      plan, [&](const AudioSegment& segment) { return !isEspeakVoice(voiceOf(segment, config)); });
+  const auto spoken = firstServiceSegment(plan, config);
   if (spoken == plan.end()) return "";
   auto key = readAPIKey(config.APIKeyFile);
   if (key) return key;
@@ -92,9 +118,13 @@ std::vector<std::string> dryRunDetails(const std::vector<AudioSegment>& plan, co
 
 base::Result<void> run(Config config, std::ostream& out, std::ostream& err,
                        std::ostream* progressBar) {
-  // A format that cannot become a clip, a voice map with a mistake, or an
-  // output that cannot be written is refused before anything is made or sent.
+  // A format that cannot become a clip, a voice that does not exist, a voice
+  // map with a mistake, or an output that cannot be written is refused
+  // before anything is made or sent.
   TRY_VOID(parseOutputFormat(config.OutputFormat));
+  if (auto voice = checkVoice(config.DefaultVoice); !voice) {
+    return base::wrap("invalid --voice", voice.error());
+  }
   const bool mapped = mapsSpeakers(config);
   const VoiceMap voices = mapped ? TRY(loadVoiceMap(config)) : VoiceMap{};
   if (!config.DryRun) {
@@ -113,6 +143,7 @@ base::Result<void> run(Config config, std::ostream& out, std::ostream& err,
   }
   const Subtitles subs = TRY(readInput(config));
   std::vector<AudioSegment> plan = planSegments(subs, config, voices);
+  TRY_VOID(checkSpeed(plan, config));
   if (mapped) {
     warnAboutAbsentSpeakers(voices, subs, progress);
     if (needsKey) apiKey = TRY(keyForPlan(plan, config));
