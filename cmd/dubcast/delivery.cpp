@@ -116,11 +116,11 @@ base::Result<void> writeEncoded(const MixLayers& layers, const OutputTarget& tar
   return finishEncoder(encoder);
 }
 
-// The dub goes to ffmpeg as a 16-bit WAV scratch file in the clip folder.
+// The dub goes to ffmpeg as a 16-bit WAV scratch file.
 base::Result<void> writeVideo(const MixLayers& layers, const Delivery& delivery,
                               const MediaInfo& video, const Config& config) {
   base::PendingFile scratch =
-      TRY(base::createNamedPendingFile(base::joinPath(config.TempDir, "dub.wav"), 0600));
+      TRY(base::createNamedPendingFile(base::joinPath(delivery.scratch.path(), "dub.wav"), 0600));
   TRY_VOID(writeWav(layers, scratch.tempPath, WavTarget::InPlace));
   return muxVideo(delivery.tools,
                   VideoMux{config.VideoFile, scratch.tempPath, delivery.target, config.KeepOriginal,
@@ -160,6 +160,7 @@ base::Result<Delivery> prepareDelivery(const Config& config, int64_t sampleRate)
   delivery.target = TRY(outputTarget(config.OutputFile, !config.VideoFile.empty()));
   if (config.VideoFile.empty() && config.Background.empty()) return delivery;
   delivery.tools = TRY(findFfmpegTools());
+  delivery.scratch = TRY(ScratchFolder::create(config.TempDir));
   if (!config.VideoFile.empty()) {
     TRY_VOID(checkNotReplaced(config.VideoFile, delivery.target.path));
     delivery.video = TRY(probeVideo(delivery.tools, config));
@@ -168,7 +169,7 @@ base::Result<Delivery> prepareDelivery(const Config& config, int64_t sampleRate)
     const std::string& source = config.Background == "video" ? config.VideoFile : config.Background;
     TRY_VOID(checkNotReplaced(source, delivery.target.path));
     delivery.background.emplace(
-        TRY(decodeBackground(delivery.tools, source, config.TempDir, sampleRate)));
+        TRY(decodeBackground(delivery.tools, source, delivery.scratch.path(), sampleRate)));
   }
   return delivery;
 }
