@@ -9,6 +9,7 @@
 
 #include "cmd/dubcast/loudness.h"
 #include "cmd/dubcast/mix_stream.h"
+#include "cmd/dubcast/normalise_loudness.h"
 #include "cmd/dubcast/output_encoder.h"
 #include "cmd/dubcast/video_mux.h"
 #include "cmd/dubcast/wav_file.h"
@@ -81,23 +82,6 @@ int64_t outputLength(const Mix& mix, const Delivery& delivery, std::ostream& out
 double peakLimit(OutputKind kind) {
   const bool lossless = kind == OutputKind::Wav || kind == OutputKind::Flac;
   return kTruePeakCeilingDb - (lossless ? 0.1 : 0.5);
-}
-
-// One pass over the mix to measure it; the gain that brings it to the target.
-base::Result<double> normalisingGain(const MixLayers& layers, double target, OutputKind kind,
-                                     std::ostream& out) {
-  LoudnessMeter meter = TRY(createLoudnessMeter(layers.mix->sampleRate));
-  TRY_VOID(streamMix(layers,
-                     [&](std::span<const double> block) { return measureSamples(meter, block); }));
-  const LoudnessGain gain = loudnessGain(TRY(loudnessOf(meter)), target, peakLimit(kind));
-  if (gain.limited) {
-    fmt::print(out,
-               "Warning: the gain to reach {} LUFS was lowered from {:+.1f} dB to {:+.1f} dB to "
-               "keep the true peak below {} dBTP\n",
-               base::floatText(target), gain.wantedDb, gain.gainDb,
-               base::floatText(kTruePeakCeilingDb));
-  }
-  return std::pow(10.0, gain.gainDb / 20.0);
 }
 
 base::Result<void> writeWav(const MixLayers& layers, const std::string& path,
@@ -188,7 +172,7 @@ base::Result<void> deliverMix(const Mix& mix, Delivery& delivery, const Config& 
                    delivery.background ? &*delivery.background : nullptr,
                    duckingAt(config.BackgroundVolume, config.Duck, mix.sampleRate)};
   if (config.Loudness) {
-    layers.gain = TRY(normalisingGain(layers, *config.Loudness, target.kind, out));
+    TRY_VOID(normaliseLoudness(layers, *config.Loudness, peakLimit(target.kind), out));
   }
   if (const auto& video = delivery.video) {
     TRY_VOID(writeVideo(layers, delivery, *video, config));
