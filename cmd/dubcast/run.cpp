@@ -65,21 +65,20 @@ std::vector<AudioSegment>::const_iterator firstServiceSegment(const std::vector<
 }
 
 // The service answers a speed outside its range with an error for every
-// clip; an espeak voice takes any speed above 0.
-base::Result<void> checkSpeed(const std::vector<AudioSegment>& plan, const Config& config) {
-  const double speed = config.Speed;
+// clip; an espeak voice takes any speed above 0. serviceVoice names the
+// first service voice of the run, empty when it has none.
+base::Result<void> checkSpeed(double speed, const std::string& serviceVoice) {
   if (!(speed > 0) || !std::isfinite(speed)) {
     return base::fail("invalid --speed " + base::floatText(speed) + ": use a number above 0");
   }
-  if (speed >= kSlowestServiceSpeed && speed <= kFastestServiceSpeed) return {};
-  const auto spoken = firstServiceSegment(plan, config);
-  if (spoken == plan.end()) return {};
+  if (serviceVoice.empty() || (speed >= kSlowestServiceSpeed && speed <= kFastestServiceSpeed)) {
+    return {};
+  }
   return base::fail(fmt::format(
-      "invalid --speed {}: the speech service speaks at {} to {} (segment {} has the service "
-      "voice {}; an espeak voice takes any speed above 0)",
-      base::floatText(speed), base::floatText(kSlowestServiceSpeed),
-      base::floatText(kFastestServiceSpeed), spoken - plan.begin() + 1,
-      voiceLabel(*spoken, config)));
+      "invalid --speed {}: the service voice {} speaks at {} to {} (an espeak voice takes any "
+      "speed above 0)",
+      base::floatText(speed), serviceVoice, base::floatText(kSlowestServiceSpeed),
+      base::floatText(kFastestServiceSpeed)));
 }
 
 // With voices per speaker, the key is read only when a segment is spoken by
@@ -127,6 +126,11 @@ base::Result<void> run(Config config, std::ostream& out, std::ostream& err,
   }
   const bool mapped = mapsSpeakers(config);
   const VoiceMap voices = mapped ? TRY(loadVoiceMap(config)) : VoiceMap{};
+  // With speakers mapped, the voices in use are known once the plan is.
+  if (!mapped) {
+    TRY_VOID(
+        checkSpeed(config.Speed, isEspeakVoice(config.DefaultVoice) ? "" : config.DefaultVoice));
+  }
   if (!config.DryRun) {
     const OutputTarget target = TRY(outputTarget(config.OutputFile, !config.VideoFile.empty()));
     TRY_VOID(checkOutputWritable(target.path));
@@ -143,8 +147,9 @@ base::Result<void> run(Config config, std::ostream& out, std::ostream& err,
   }
   const Subtitles subs = TRY(readInput(config));
   std::vector<AudioSegment> plan = planSegments(subs, config, voices);
-  TRY_VOID(checkSpeed(plan, config));
   if (mapped) {
+    const auto spoken = firstServiceSegment(plan, config);
+    TRY_VOID(checkSpeed(config.Speed, spoken == plan.end() ? "" : voiceLabel(*spoken, config)));
     warnAboutAbsentSpeakers(voices, subs, progress);
     if (needsKey) apiKey = TRY(keyForPlan(plan, config));
   }

@@ -215,6 +215,11 @@ TEST_F(DryRunTest, OptionsShapeThePlan) {
        segmentReport(1, "39422d0c10522b64b5b59edf919e1550", "0s", "100ms", "100ms", "Hi"),
        1,
        {}},
+      {"an espeak voice takes a speed beyond the service's range",
+       {"-n", "-o", "x", "--say", "Hi", "-d", "espeak:en", "-S", "2"},
+       segmentReport(1, "8eb3d608b1ffd5a6e66359d0e055f515", "0s", "100ms", "100ms", "Hi", "2.00"),
+       1,
+       {}},
       {"the key from the environment, no key file needed",
        {"-n", "-o", "x", "--say", "Hi", "-k", "missing"},
        segmentReport(1, "21c12b99886e1708080164d4bf34d609", "0s", "100ms", "100ms", "Hi"),
@@ -319,12 +324,16 @@ TEST_F(DryRunTest, ReportsRunFailuresTwice) {
       {{"-n", "-o", "x", "-v", "talk.vtt", "-d", "espeak:"},
        "invalid --voice: espeak voice without a name: \"espeak:\""},
       // The service speaks at 0.7 to 1.2; espeak at any speed above 0.
-      {{"-n", "-o", "x", "-v", "talk.vtt", "--speed", "2"},
-       "invalid --speed 2: the speech service speaks at 0.7 to 1.2 (segment 1 has the service "
-       "voice Cobalt; an espeak voice takes any speed above 0)"},
+      {{"-n", "-o", "x", "-v", "talk.vtt", "--speed", "2", "-k", "none"},
+       "invalid --speed 2: the service voice Cobalt speaks at 0.7 to 1.2 (an espeak voice takes "
+       "any speed above 0)"},
       {{"-n", "-o", "x", "-v", "talk.vtt", "-S", "0.5", "-d", "Amber"},
-       "invalid --speed 0.5: the speech service speaks at 0.7 to 1.2 (segment 1 has the service "
-       "voice Amber; an espeak voice takes any speed above 0)"},
+       "invalid --speed 0.5: the service voice Amber speaks at 0.7 to 1.2 (an espeak voice takes "
+       "any speed above 0)"},
+      {{"-n", "-o", "x", "-v", "talk.vtt", "-S", "0.5", "-d", "espeak:en", "--speaker-voice",
+        "Ann=Basil"},
+       "invalid --speed 0.5: the service voice Basil (speaker Ann) speaks at 0.7 to 1.2 (an "
+       "espeak voice takes any speed above 0)"},
       {{"-n", "-o", "x", "-v", "talk.vtt", "-S", "0", "-d", "espeak:en"},
        "invalid --speed 0: use a number above 0"},
       // The output is a file, named in any letter case.

@@ -280,8 +280,8 @@ TEST_F(RenderTest, ASpeedOutsideTheServicesRangeIsRefusedBeforeAnyRequest) {
   const std::pair<std::string, std::string> cases[] = {
       {"nan", "invalid --speed NaN: use a number above 0"},
       {"2",
-       "invalid --speed 2: the speech service speaks at 0.7 to 1.2 (segment 1 has the service "
-       "voice Cobalt; an espeak voice takes any speed above 0)"},
+       "invalid --speed 2: the service voice Cobalt speaks at 0.7 to 1.2 (an espeak voice takes "
+       "any speed above 0)"},
   };
   for (const auto& [speed, message] : cases) {
     const ToolRun run = dubcast({"--say", "Hi", "-o", "out.wav", "--autospeed", "-S", speed});
