@@ -38,8 +38,8 @@ base::Command declareOptions(Config& c, std::string& speakerVoice, double& loudn
   base::addStringFlag(command, "text", 0, &c.TextFile, "",
                       "Plain text file to speak instead of providing a VTT file");
   base::addStringFlag(command, "voice", 'd', &c.DefaultVoice, defaultVoice(),
-                      "Voice name (Amber, Basil, Cobalt, Juniper) or ElevenLabs voice ID (env: "
-                      "DUBCAST_DEFAULT_VOICE)");
+                      "Voice name (Amber, Basil, Cobalt, Juniper), ElevenLabs voice ID, or "
+                      "espeak:<voice> for an offline voice (env: DUBCAST_DEFAULT_VOICE)");
   base::addStringFlag(command, "key-file", 'k', &c.APIKeyFile, defaultKeyFile(),
                       "File containing ElevenLabs API key");
   base::addStringFlag(command, "temp-dir", 't', &c.TempDir, defaultTempDir(),

@@ -9,6 +9,7 @@
 
 #include "cmd/dubcast/loudness.h"
 #include "cmd/dubcast/mix_stream.h"
+#include "cmd/dubcast/normalise_loudness.h"
 #include "cmd/dubcast/output_encoder.h"
 #include "cmd/dubcast/video_mux.h"
 #include "cmd/dubcast/wav_file.h"
@@ -83,23 +84,6 @@ double peakLimit(OutputKind kind) {
   return kTruePeakCeilingDb - (lossless ? 0.1 : 0.5);
 }
 
-// One pass over the mix to measure it; the gain that brings it to the target.
-base::Result<double> normalisingGain(const MixLayers& layers, double target, OutputKind kind,
-                                     std::ostream& out) {
-  LoudnessMeter meter = TRY(createLoudnessMeter(layers.mix->sampleRate));
-  TRY_VOID(streamMix(layers,
-                     [&](std::span<const double> block) { return measureSamples(meter, block); }));
-  const LoudnessGain gain = loudnessGain(TRY(loudnessOf(meter)), target, peakLimit(kind));
-  if (gain.limited) {
-    fmt::print(out,
-               "Warning: the gain to reach {} LUFS was lowered from {:+.1f} dB to {:+.1f} dB to "
-               "keep the true peak below {} dBTP\n",
-               base::floatText(target), gain.wantedDb, gain.gainDb,
-               base::floatText(kTruePeakCeilingDb));
-  }
-  return std::pow(10.0, gain.gainDb / 20.0);
-}
-
 base::Result<void> writeWav(const MixLayers& layers, const std::string& path,
                             WavTarget target = WavTarget::ThroughTemporary) {
   WavWriter writer = TRY(
@@ -116,11 +100,11 @@ base::Result<void> writeEncoded(const MixLayers& layers, const OutputTarget& tar
   return finishEncoder(encoder);
 }
 
-// The dub goes to ffmpeg as a 16-bit WAV scratch file in the clip folder.
+// The dub goes to ffmpeg as a 16-bit WAV scratch file.
 base::Result<void> writeVideo(const MixLayers& layers, const Delivery& delivery,
                               const MediaInfo& video, const Config& config) {
   base::PendingFile scratch =
-      TRY(base::createNamedPendingFile(base::joinPath(config.TempDir, "dub.wav"), 0600));
+      TRY(base::createNamedPendingFile(base::joinPath(delivery.scratch.path(), "dub.wav"), 0600));
   TRY_VOID(writeWav(layers, scratch.tempPath, WavTarget::InPlace));
   return muxVideo(delivery.tools,
                   VideoMux{config.VideoFile, scratch.tempPath, delivery.target, config.KeepOriginal,
@@ -160,6 +144,7 @@ base::Result<Delivery> prepareDelivery(const Config& config, int64_t sampleRate)
   delivery.target = TRY(outputTarget(config.OutputFile, !config.VideoFile.empty()));
   if (config.VideoFile.empty() && config.Background.empty()) return delivery;
   delivery.tools = TRY(findFfmpegTools());
+  delivery.scratch = TRY(ScratchFolder::create(config.TempDir));
   if (!config.VideoFile.empty()) {
     TRY_VOID(checkNotReplaced(config.VideoFile, delivery.target.path));
     delivery.video = TRY(probeVideo(delivery.tools, config));
@@ -168,7 +153,7 @@ base::Result<Delivery> prepareDelivery(const Config& config, int64_t sampleRate)
     const std::string& source = config.Background == "video" ? config.VideoFile : config.Background;
     TRY_VOID(checkNotReplaced(source, delivery.target.path));
     delivery.background.emplace(
-        TRY(decodeBackground(delivery.tools, source, config.TempDir, sampleRate)));
+        TRY(decodeBackground(delivery.tools, source, delivery.scratch.path(), sampleRate)));
   }
   return delivery;
 }
@@ -187,7 +172,7 @@ base::Result<void> deliverMix(const Mix& mix, Delivery& delivery, const Config& 
                    delivery.background ? &*delivery.background : nullptr,
                    duckingAt(config.BackgroundVolume, config.Duck, mix.sampleRate)};
   if (config.Loudness) {
-    layers.gain = TRY(normalisingGain(layers, *config.Loudness, target.kind, out));
+    TRY_VOID(normaliseLoudness(layers, *config.Loudness, peakLimit(target.kind), out));
   }
   if (const auto& video = delivery.video) {
     TRY_VOID(writeVideo(layers, delivery, *video, config));

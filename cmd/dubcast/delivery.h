@@ -13,12 +13,14 @@
 #include "cmd/dubcast/media_probe.h"
 #include "cmd/dubcast/mixer.h"
 #include "cmd/dubcast/output_target.h"
+#include "cmd/dubcast/scratch_folder.h"
 #include "internal/base/error.h"
 
 namespace dubcast {
 
 struct Delivery {
   OutputTarget target;
+  ScratchFolder scratch;           // made when a video or a background needs it
   FfmpegTools tools;               // found when a video or a background needs them
   std::optional<MediaInfo> video;  // the video to dub, which the output then is
   std::optional<BackgroundTrack> background;

@@ -57,7 +57,10 @@ StretchFactor stretchFactor(int64_t clipSamples, int64_t roomSamples, double max
 int64_t roomSamples(const std::vector<AudioSegment>& segments, size_t i, const Subtitles& subs) {
   const AudioSegment& segment = segments[i];
   base::Duration end = segment.EndTime;
-  if (i + 1 < subs.size()) end = std::max(end, subs[i + 1].StartTime);
+  if (i + 1 < subs.size()) {
+    const base::Duration pause = subs[i + 1].StartTime - segment.EndTime;
+    if (pause > base::Duration{0}) end += pause - pause / 5;
+  }
   return samples(end, kClipSampleRate) - samples(segment.StartTime, kClipSampleRate);
 }
 

@@ -1,5 +1,5 @@
 // Fitting by stretching (--fit stretch): a clip longer than the room its cue
-// leaves it (the cue and the pause before the next cue) is time-stretched
+// leaves it (the cue and most of the pause before the next cue) is time-stretched
 // to fill that room, never faster than --max-stretch; a clip that needs
 // more is stretched to the cap and then pushes later clips back as any late
 // clip does. Stretched clips are cached beside the others under a checksum
@@ -25,8 +25,10 @@ struct StretchFactor {
 
 StretchFactor stretchFactor(int64_t clipSamples, int64_t roomSamples, double maxStretch);
 
-// Samples from segment i's start to the later of its end and the start of
-// the next cue (of subs, from which the plan was made).
+// Samples from segment i's start to its end and on through four fifths of
+// the pause before the next cue (of subs, from which the plan was made):
+// the last fifth stays a breath between the clips, the one that a late
+// clip keeps in push mode.
 int64_t roomSamples(const std::vector<AudioSegment>& segments, size_t i, const Subtitles& subs);
 
 struct FitSummary {

@@ -1,6 +1,5 @@
-// Loudness normalisation: the finished mix measured as EBU R 128 does
-// (integrated loudness and true peak, with libebur128) and brought to a
-// target by one gain, never letting the true peak pass -1 dBTP.
+// The loudness meter of EBU R 128 (integrated loudness and true peak, with
+// libebur128), and the ceiling of a normalised output's true peak.
 #pragma once
 
 #include <cstdint>
@@ -32,16 +31,5 @@ struct Loudness {
 base::Result<LoudnessMeter> createLoudnessMeter(int64_t sampleRate);
 base::Result<void> measureSamples(LoudnessMeter& meter, std::span<const double> samples);
 base::Result<Loudness> loudnessOf(LoudnessMeter& meter);
-
-struct LoudnessGain {
-  double gainDb = 0;
-  double wantedDb = 0;   // what reaching the target would have taken
-  bool limited = false;  // lowered to keep the true peak at the ceiling
-};
-
-// The gain that brings the measured loudness to targetLufs, lowered when the
-// true peak would pass peakLimitDb (kTruePeakCeilingDb less what the
-// output's coding may add). Silence gets no gain.
-LoudnessGain loudnessGain(const Loudness& measured, double targetLufs, double peakLimitDb);
 
 }  // namespace dubcast

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -22,30 +21,6 @@ TEST(Loudness, MeasuresASineAsTheStandardDoes) {
   const Loudness loudness = loudnessOf(meter).value();
   EXPECT_NEAR(loudness.integratedLufs, -23.01, 0.05);
   EXPECT_NEAR(loudness.truePeakDb, -20, 0.1);
-}
-
-TEST(Loudness, OneGainToTheTargetUnlessThePeakWouldPassTheLimit) {
-  const double silence = -std::numeric_limits<double>::infinity();
-  struct Case {
-    const char* what;
-    Loudness measured;
-    double target;
-    double gain;
-    bool limited;
-  };
-  const Case cases[] = {
-      {"louder", {-20, -6}, -16, 4, false},
-      {"quieter", {-12, -1}, -23, -11, false},
-      {"the peak reaches the limit exactly", {-20, -5.5}, -16, 4, false},
-      {"the peak holds the gain back", {-20, -3}, -16, 1.5, true},
-      {"silence is left alone", {silence, silence}, -16, 0, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const LoudnessGain gain = loudnessGain(c.measured, c.target, -1.5);
-    EXPECT_NEAR(gain.gainDb, c.gain, 1e-9);
-    EXPECT_EQ(gain.limited, c.limited);
-  }
 }
 
 }  // namespace

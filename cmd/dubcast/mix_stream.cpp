@@ -1,9 +1,11 @@
 #include "cmd/dubcast/mix_stream.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "cmd/dubcast/clip_file.h"
+#include "cmd/dubcast/true_peak_limiter.h"
 
 namespace dubcast {
 namespace {
@@ -50,6 +52,9 @@ base::Result<void> streamMix(const MixLayers& layers, const SampleSink& sink) {
   std::vector<double> block;
   std::vector<double> under;
   std::vector<double> gains;
+  std::optional<TruePeakLimiter> limiter;
+  if (layers.peakCeiling > 0) limiter.emplace(layers.peakCeiling, layers.mix->sampleRate);
+  std::vector<double> limited;
   for (int64_t from = 0; from < layers.totalSamples; from += kBlockSamples) {
     const auto n = static_cast<size_t>(std::min(kBlockSamples, layers.totalSamples - from));
     block.assign(n, 0.0);
@@ -64,7 +69,18 @@ base::Result<void> streamMix(const MixLayers& layers, const SampleSink& sink) {
     if (layers.gain != 1) {
       for (double& x : block) x *= layers.gain;
     }
-    TRY_VOID(sink(block));
+    if (!limiter) {
+      TRY_VOID(sink(block));
+      continue;
+    }
+    limited.clear();
+    limiter->process(block, limited);
+    if (!limited.empty()) TRY_VOID(sink(limited));
+  }
+  if (limiter) {
+    limited.clear();
+    limiter->finish(limited);
+    if (!limited.empty()) TRY_VOID(sink(limited));
   }
   return {};
 }

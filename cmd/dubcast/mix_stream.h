@@ -1,7 +1,8 @@
 // The finished mix as a stream of sample blocks, for outputs that need more
 // than the dub's 16-bit samples: each clip at its place (divided by the
 // mix's divisor), the background under it at its ducked gain, all times one
-// gain, and silence on to the output's end. Nothing is held beyond one
+// gain, held below a true-peak ceiling when one is set, and silence on to
+// the output's end. Nothing is held beyond one
 // block and the clip being copied, so a pass can be made twice (measure,
 // then write) whatever the talk's length.
 #pragma once
@@ -22,7 +23,8 @@ struct MixLayers {
   int64_t totalSamples = 0;               // at least mix->totalSamples
   BackgroundTrack* background = nullptr;  // none when null
   Ducking ducking;
-  double gain = 1;  // linear, over everything
+  double gain = 1;         // linear, over everything
+  double peakCeiling = 0;  // linear; the true-peak limiter's ceiling, 0: no limiter
 };
 
 using SampleSink = std::function<base::Result<void>(std::span<const double>)>;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "cmd/dubcast/output_encoder.h"
+#include "internal/base/files.h"
 #include "internal/base/paths.h"
 #include "internal/base/text.h"
 
@@ -40,18 +41,33 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   });
 }
 
+// A name that can only be a folder: ending in a separator, "." or "..", or a
+// folder that exists.
+bool namesFolder(const std::string& name) {
+  const size_t separator = base::lastSeparator(name);
+  const std::string_view last =
+      std::string_view(name).substr(separator == std::string_view::npos ? 0 : separator + 1);
+  return last.empty() || last == "." || last == ".." ||
+         base::pathKind(name) == base::PathKind::Folder;
+}
+
 }  // namespace
 
 bool isVideoKind(OutputKind kind) { return kind == OutputKind::Mp4 || kind == OutputKind::Mkv; }
 
 base::Result<OutputTarget> outputTarget(const std::string& name, bool dubbingVideo) {
+  if (name.empty()) return base::fail("the output's name is empty: name the file to write");
+  if (namesFolder(name)) {
+    return base::fail("the output " + name + " is a folder: name the file to write, such as " +
+                      base::joinPath(name, dubbingVideo ? "dubbed.mp4" : "dubbed.wav"));
+  }
   const std::string_view extension = extensionOf(name);
-  const auto known =
-      std::ranges::find(kExtensions, extension, &std::pair<std::string_view, OutputKind>::first);
+  const auto known = std::ranges::find_if(
+      kExtensions, [&](const auto& entry) { return equalsIgnoringCase(entry.first, extension); });
   OutputTarget target{name, OutputKind::Wav};
   if (known != kExtensions.end()) {
     target.kind = known->second;
-  } else if (extension.empty() || equalsIgnoringCase(extension, ".wav")) {
+  } else if (extension.empty()) {
     target.path += ".wav";
   } else {
     return base::fail("unknown output extension " + base::quote(extension) +

@@ -17,11 +17,11 @@ struct OutputTarget {
 
 bool isVideoKind(OutputKind kind);
 
-// The extensions are compared as written, in lower case. A name without
-// one, or one that does not end in ".wav" only by letter case ("talk",
-// "talk.WAV"), gets ".wav" appended as it always did. Errors: an unknown
-// extension, a video extension without a video to dub, a video to dub
-// without a video extension.
+// The extensions are compared without regard to letter case ("talk.WAV" is
+// a WAV file by that name); a name without one ("talk") gets ".wav"
+// appended. Errors: an empty name, a name of a folder ("out/", ".", an existing folder),
+// an unknown extension, a video extension without a video to dub, a video
+// to dub without a video extension.
 base::Result<OutputTarget> outputTarget(const std::string& name, bool dubbingVideo);
 
 }  // namespace dubcast

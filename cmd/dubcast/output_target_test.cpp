@@ -15,7 +15,10 @@ TEST(OutputTarget, TheExtensionChoosesTheFormat) {
   const Case cases[] = {
       {"talk.wav", false, "talk.wav", OutputKind::Wav},
       {"talk", false, "talk.wav", OutputKind::Wav},
-      {"talk.WAV", false, "talk.WAV.wav", OutputKind::Wav},
+      {"talk.WAV", false, "talk.WAV", OutputKind::Wav},
+      {"talk.Flac", false, "talk.Flac", OutputKind::Flac},
+      {"talk.MP3", false, "talk.MP3", OutputKind::Mp3},
+      {"talk-dubbed.MKV", true, "talk-dubbed.MKV", OutputKind::Mkv},
       {"dir.v2/talk", false, "dir.v2/talk.wav", OutputKind::Wav},
       {".hidden", false, ".hidden.wav", OutputKind::Wav},
       {"talk.flac", false, "talk.flac", OutputKind::Flac},
@@ -44,9 +47,11 @@ TEST(OutputTarget, RefusesWhatItCannotWrite) {
       {"talk.xyz", false,
        "unknown output extension \".xyz\" (use .wav, .flac, .ogg, .opus or .mp3, or .mp4 or .mkv "
        "with --video)"},
-      {"talk.FLAC", false,
-       "unknown output extension \".FLAC\" (use .wav, .flac, .ogg, .opus or .mp3, or .mp4 or .mkv "
-       "with --video)"},
+      {"out/", false,
+       "the output out/ is a folder: name the file to write, such as out/dubbed.wav"},
+      {"out/..", true, "the output out/.. is a folder: name the file to write, such as dubbed.mp4"},
+      {".", false, "the output . is a folder: name the file to write, such as dubbed.wav"},
+      {"", false, "the output's name is empty: name the file to write"},
       {"talk.mp4", false, "the output talk.mp4 is a video: name the video to dub with --video"},
       {"talk.flac", true, "--video needs an output ending in .mp4 or .mkv, not talk.flac"},
       {"talk", true, "--video needs an output ending in .mp4 or .mkv, not talk.wav"},

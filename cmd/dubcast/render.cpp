@@ -4,7 +4,6 @@
 #include <fmt/ostream.h>
 
 #include <algorithm>
-#include <cmath>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -31,20 +30,22 @@ constexpr int64_t kSampleRate = 44100;
 constexpr double kSpeedStep = 0.1;
 constexpr double kSpeedCeiling = 1.2;
 
-// The timeline reaches the latest cue end, cues beyond --limit included.
-base::Duration timelineEnd(const Subtitles& subs) {
+// The timeline reaches the latest end of the planned cues: with --limit the
+// output ends after the last cue kept, not after the whole file.
+base::Duration timelineEnd(const Subtitles& subs, size_t planned) {
   base::Duration end{0};
-  for (const Cue& cue : subs) end = std::max(end, cue.EndTime);
+  for (size_t i = 0; i < planned && i < subs.size(); i++) end = std::max(end, subs[i].EndTime);
   return end;
 }
 
 // Raises segment k's speed one step and names its clip anew. False when
-// the speed cannot go higher (at the ceiling, or not a number).
+// the speed cannot go higher (at the ceiling; a speed that is not a number
+// is refused before the run).
 bool raiseSpeed(std::vector<AudioSegment>& segments, size_t k, const Config& config,
                 std::ostream& out) {
   AudioSegment& segment = segments[k];
   const double speed = std::min(segment.Speed + kSpeedStep, kSpeedCeiling);
-  if (std::isnan(speed) || speed == segment.Speed) return false;
+  if (speed == segment.Speed) return false;
   fmt::print(out, "Segment {} needs to be regenerated with speed {:.1f}\n", k + 1, speed);
   segment.Speed = speed;
   const std::string& prevText = k > 0 ? segments[k - 1].Text : "";
@@ -170,7 +171,7 @@ base::Result<RunSummary> processSegments(std::vector<AudioSegment>& segments, co
                                          const std::string& apiKey, const Subtitles& subs,
                                          std::ostream& out, const ServiceCalls& calls,
                                          std::ostream* progressBar) {
-  const base::Duration totalDuration = timelineEnd(subs);
+  const base::Duration totalDuration = timelineEnd(subs, segments.size());
   Delivery delivery = TRY(prepareDelivery(config, kSampleRate));
   TRY_VOID(checkBeforeSynthesis(config, totalDuration));
   const bool stretching = config.Fit == "stretch";

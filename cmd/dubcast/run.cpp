@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ostream>
 
 #include "cmd/dubcast/cache_folder.h"
@@ -16,6 +17,7 @@
 #include "cmd/dubcast/quiet_output.h"
 #include "cmd/dubcast/render.h"
 #include "cmd/dubcast/voice_map.h"
+#include "cmd/dubcast/voices.h"
 #include "internal/base/files.h"
 #include "internal/base/text.h"
 
@@ -55,11 +57,34 @@ base::Result<Subtitles> readInput(Config& config) {
   return buildSingleSegmentSubtitles(std::string(base::trimSpace(*content)));
 }
 
+// The first segment spoken by a service voice, or plan.end().
+std::vector<AudioSegment>::const_iterator firstServiceSegment(const std::vector<AudioSegment>& plan,
+                                                              const Config& config) {
+  return std::ranges::find_if(
+      plan, [&](const AudioSegment& segment) { return !isEspeakVoice(voiceOf(segment, config)); });
+}
+
+// The service answers a speed outside its range with an error for every
+// clip; an espeak voice takes any speed above 0. serviceVoice names the
+// first service voice of the run, empty when it has none.
+base::Result<void> checkSpeed(double speed, const std::string& serviceVoice) {
+  if (!(speed > 0) || !std::isfinite(speed)) {
+    return base::fail("invalid --speed " + base::floatText(speed) + ": use a number above 0");
+  }
+  if (serviceVoice.empty() || (speed >= kSlowestServiceSpeed && speed <= kFastestServiceSpeed)) {
+    return {};
+  }
+  return base::fail(fmt::format(
+      "invalid --speed {}: the service voice {} speaks at {} to {} (an espeak voice takes any "
+      "speed above 0)",
+      base::floatText(speed), serviceVoice, base::floatText(kSlowestServiceSpeed),
+      base::floatText(kFastestServiceSpeed)));
+}
+
 // With voices per speaker, the key is read only when a segment is spoken by
 // a service voice; the error names the first such segment.
 base::Result<std::string> keyForPlan(const std::vector<AudioSegment>& plan, const Config& config) {
-  const auto spoken = std::ranges::find_if(
-      plan, [&](const AudioSegment& segment) { return !isEspeakVoice(voiceOf(segment, config)); });
+  const auto spoken = firstServiceSegment(plan, config);
   if (spoken == plan.end()) return "";
   auto key = readAPIKey(config.APIKeyFile);
   if (key) return key;
@@ -92,11 +117,20 @@ std::vector<std::string> dryRunDetails(const std::vector<AudioSegment>& plan, co
 
 base::Result<void> run(Config config, std::ostream& out, std::ostream& err,
                        std::ostream* progressBar) {
-  // A format that cannot become a clip, a voice map with a mistake, or an
-  // output that cannot be written is refused before anything is made or sent.
+  // A format that cannot become a clip, a voice that does not exist, a voice
+  // map with a mistake, or an output that cannot be written is refused
+  // before anything is made or sent.
   TRY_VOID(parseOutputFormat(config.OutputFormat));
+  if (auto voice = checkVoice(config.DefaultVoice); !voice) {
+    return base::wrap("invalid --voice", voice.error());
+  }
   const bool mapped = mapsSpeakers(config);
   const VoiceMap voices = mapped ? TRY(loadVoiceMap(config)) : VoiceMap{};
+  // With speakers mapped, the voices in use are known once the plan is.
+  if (!mapped) {
+    TRY_VOID(
+        checkSpeed(config.Speed, isEspeakVoice(config.DefaultVoice) ? "" : config.DefaultVoice));
+  }
   if (!config.DryRun) {
     const OutputTarget target = TRY(outputTarget(config.OutputFile, !config.VideoFile.empty()));
     TRY_VOID(checkOutputWritable(target.path));
@@ -114,6 +148,8 @@ base::Result<void> run(Config config, std::ostream& out, std::ostream& err,
   const Subtitles subs = TRY(readInput(config));
   std::vector<AudioSegment> plan = planSegments(subs, config, voices);
   if (mapped) {
+    const auto spoken = firstServiceSegment(plan, config);
+    TRY_VOID(checkSpeed(config.Speed, spoken == plan.end() ? "" : voiceLabel(*spoken, config)));
     warnAboutAbsentSpeakers(voices, subs, progress);
     if (needsKey) apiKey = TRY(keyForPlan(plan, config));
   }

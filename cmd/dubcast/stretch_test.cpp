@@ -64,16 +64,18 @@ TEST(Stretch, FactorFillsTheRoomUpToTheCap) {
   }
 }
 
-TEST(Stretch, RoomReachesTheNextCuesStart) {
+TEST(Stretch, RoomEndsAFifthOfThePauseBeforeTheNextCue) {
   const Subtitles subs = {{1s, 2s, {}}, {2500ms, 3s, {}}, {2750ms, 4s, {}}, {5s, 6s, {}}};
   std::vector<AudioSegment> plan(3);
   for (size_t i = 0; i < plan.size(); i++) {
     plan[i].StartTime = subs[i].StartTime;
     plan[i].EndTime = subs[i].EndTime;
   }
-  EXPECT_EQ(roomSamples(plan, 0, subs), kRate * 3 / 2);  // the cue and the pause after it
-  EXPECT_EQ(roomSamples(plan, 1, subs), kRate / 2);      // the next cue overlaps: the cue only
-  EXPECT_EQ(roomSamples(plan, 2, subs), kRate * 9 / 4);  // a cue beyond --limit still counts
+  // The cue and four fifths of the 500 ms pause after it.
+  EXPECT_EQ(roomSamples(plan, 0, subs), kRate * 7 / 5);
+  EXPECT_EQ(roomSamples(plan, 1, subs), kRate / 2);  // the next cue overlaps: the cue only
+  // A cue beyond --limit still counts: 1.25 s and 4/5 of 1 s.
+  EXPECT_EQ(roomSamples(plan, 2, subs), kRate * 41 / 20);
   plan.resize(4);
   plan[3].StartTime = 5s;
   plan[3].EndTime = 6s;

@@ -8,6 +8,10 @@ namespace dubcast {
 
 const std::map<std::string, std::string>& voiceIDMap();
 
+// The speeds the service's voices speak at.
+inline constexpr double kSlowestServiceSpeed = 0.7;
+inline constexpr double kFastestServiceSpeed = 1.2;
+
 // The table's ID for a voice name (matched exactly), else nameOrID itself.
 std::string getVoiceID(const std::string& nameOrID);
 

@@ -44,7 +44,8 @@ PendingFile::PendingFile(PendingFile&& other) noexcept
     : finalPath(std::move(other.finalPath)),
       tempPath(std::move(other.tempPath)),
       file(std::move(other.file)),
-      unnamed(std::exchange(other.unnamed, false)) {
+      unnamed(std::exchange(other.unnamed, false)),
+      temporaryName(std::move(other.temporaryName)) {
   other.tempPath.clear();
 }
 

@@ -11,6 +11,7 @@
 
 #include "internal/base/error.h"
 #include "internal/base/file.h"
+#include "internal/base/interrupted_removal.h"
 
 namespace base {
 
@@ -59,7 +60,7 @@ bool isSameFile(const std::string& a, const std::string& b);
 // so an interrupted write never leaves a file that looks finished. Where
 // the file system allows it the file has no name at all (O_TMPFILE), so
 // even a killed process leaves nothing behind; elsewhere it has a
-// temporary name beside finalPath.
+// temporary name beside finalPath, which an interruption removes too.
 struct PendingFile {
   std::string finalPath;
   // Opens the file being written: its temporary name, or for an unnamed
@@ -67,6 +68,7 @@ struct PendingFile {
   std::string tempPath;
   File file;  // named by finalPath in errors
   bool unnamed = false;
+  RemovedOnInterrupt temporaryName;  // held while tempPath names a file
 
   PendingFile() = default;
   PendingFile(PendingFile&& other) noexcept;

@@ -194,6 +194,7 @@ Result<void> PendingFile::commit() {
     return osError("rename", tempPath + " " + finalPath, errno);
   }
   tempPath.clear();
+  temporaryName.release();
   return {};
 }
 
@@ -220,6 +221,7 @@ Result<PendingFile> createNamedPendingFile(const std::string& finalPath, unsigne
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return osError("open", finalPath, errno);
   pending.tempPath = pattern;
+  pending.temporaryName = RemovedOnInterrupt(pattern);
   pending.file.native = fd;
   if (::fchmod(fd, mode & ~currentUmask()) != 0) return osError("chmod", finalPath, errno);
   return pending;

@@ -134,6 +134,7 @@ Result<void> PendingFile::commit() {
   if (tempPath.empty()) return {};  // written in place
   TRY_VOID(replaceName(tempPath, finalPath));
   tempPath.clear();
+  temporaryName.release();
   return {};
 }
 
@@ -156,6 +157,7 @@ Result<PendingFile> createTemporaryBeside(const std::string& finalPath, bool sha
       return osError("open", finalPath, error);
     }
     pending.tempPath = name;
+    pending.temporaryName = RemovedOnInterrupt(name);
     pending.file.path = finalPath;
     pending.file.native = reinterpret_cast<std::intptr_t>(handle);
     return pending;

@@ -152,6 +152,13 @@ Result<void> parseLong(Command& command, const std::string& arg,
 Result<void> parseShortGroup(Command& command, const std::string& arg,
                              const std::vector<std::string>& args, size_t& next) {
   const std::string_view group = std::string_view(arg).substr(1);
+  // A long name after one dash ("-voice", as other programs write options)
+  // would be read as letters ("-v oice"): it is refused, naming the option.
+  if (const std::string_view name = group.substr(0, group.find('='));
+      name.size() > 1 && findLong(command, name) != nullptr) {
+    return fail("unknown flag: -" + std::string(name) +
+                " (long options take two dashes: did you mean --" + std::string(name) + "?)");
+  }
   for (size_t i = 0; i < group.size(); i++) {
     const char letter = group[i];
     LongFlag* flag = findShort(command, letter);

@@ -115,6 +115,13 @@ TEST(LongFlags, ReportsTheFirstMalformedOption) {
        "invalid argument \"yes\" for \"-l, --loud\" flag: not a boolean (use true or false)"},
       {{"--input", "a", "-c", "x", "-z"},
        "invalid argument \"x\" for \"-c, --count\" flag: not an integer"},
+      // A long name after one dash is not read as one-letter options.
+      {{"-input", "a.txt"},
+       "unknown flag: -input (long options take two dashes: did you mean --input?)"},
+      {{"-output=x"},
+       "unknown flag: -output (long options take two dashes: did you mean --output?)"},
+      {{"-loud"}, "unknown flag: -loud (long options take two dashes: did you mean --loud?)"},
+      {{"-help"}, "unknown flag: -help (long options take two dashes: did you mean --help?)"},
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(testing::PrintToString(args));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "internal/base/process.h"
+#include "internal/base/text.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"
 
@@ -332,24 +333,20 @@ TEST_F(Delivery, AVideosDubIsBroughtToTheTargetLoudness) {
   EXPECT_LE(peak, -1.0);
 }
 
-TEST_F(Delivery, AnAudioOutputIsBroughtToTheTargetLoudnessOrLimitedByItsTruePeak) {
-  const ToolRun quiet = dubcast({"--vtt", "talk.vtt", "--loudness", "-23", "-o", "quiet.wav"});
-  ASSERT_EQ(quiet.status, 0) << quiet.out << quiet.err;
-  EXPECT_EQ(quiet.out.find("Warning"), std::string::npos) << quiet.out;
-  const auto [integrated, peak] = loudnessOf("quiet.wav");
-  EXPECT_NEAR(integrated, -23, 0.5);
-  EXPECT_LE(peak, -1.0);
-
-  // espeak's speech peaks near full scale: -10 LUFS is out of reach.
-  for (const std::string name : {"loud.wav", "loud.mp3"}) {
+TEST_F(Delivery, AnAudioOutputReachesTheTargetLoudnessWithItsTruePeakLimited) {
+  // espeak's speech peaks near full scale: -23 LUFS takes it down, while
+  // -16 and -12 lift its peaks past -1 dBTP, where the limiter holds them.
+  const std::pair<std::string, double> cases[] = {
+      {"quiet.wav", -23}, {"online.wav", -16}, {"online.mp3", -16}, {"loud.flac", -12}};
+  for (const auto& [name, target] : cases) {
     SCOPED_TRACE(name);
-    const ToolRun loud = dubcast({"--vtt", "talk.vtt", "--loudness", "-10", "-o", name});
-    ASSERT_EQ(loud.status, 0) << loud.out << loud.err;
-    EXPECT_NE(loud.out.find("Warning: the gain to reach -10 LUFS was lowered from +"),
-              std::string::npos)
-        << loud.out;
-    EXPECT_NE(loud.out.find(" to keep the true peak below -1 dBTP\n"), std::string::npos);
-    EXPECT_LE(loudnessOf(name).second, -1.0);
+    const ToolRun run =
+        dubcast({"--vtt", "talk.vtt", "--loudness", base::floatText(target), "-o", name});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find("Warning"), std::string::npos) << run.out;
+    const auto [integrated, peak] = loudnessOf(name);
+    EXPECT_NEAR(integrated, target, 0.5);
+    EXPECT_LE(peak, -1.0);
   }
 }
 

@@ -51,7 +51,7 @@ std::string usage(const std::string& home, const std::string& tmp,
          "      --text string                Plain text file to speak instead of providing a VTT file\n"
          "      --version                    version for dubcast\n"
          "      --video string               Video to dub: the output (.mp4 or .mkv) is this video with the dub as its first audio track\n"
-         "  -d, --voice string               Voice name (Amber, Basil, Cobalt, Juniper) or ElevenLabs voice ID (env: DUBCAST_DEFAULT_VOICE) (default \"" + voice + "\")\n"
+         "  -d, --voice string               Voice name (Amber, Basil, Cobalt, Juniper), ElevenLabs voice ID, or espeak:<voice> for an offline voice (env: DUBCAST_DEFAULT_VOICE) (default \"" + voice + "\")\n"
          "      --voice-map string           File of lines \"Speaker = Voice\" choosing the voice of each speaker named in the VTT file (a voice name, voice ID or espeak:<voice>)\n"
          "  -v, --vtt string                 VTT file to process\n";
 }
@@ -211,8 +211,13 @@ TEST_F(DryRunTest, OptionsShapeThePlan) {
        1,
        {}},
       {"a voice that is not a table name is an ID",
-       {"-n", "-o", "x", "--say", "Hi", "-d", "cobalt"},
-       segmentReport(1, "128a22969ac66ba113616bc52c05184a", "0s", "100ms", "100ms", "Hi"),
+       {"-n", "-o", "x", "--say", "Hi", "-d", "AbCdEfGhIjKlMnOpQr19"},
+       segmentReport(1, "39422d0c10522b64b5b59edf919e1550", "0s", "100ms", "100ms", "Hi"),
+       1,
+       {}},
+      {"an espeak voice takes a speed beyond the service's range",
+       {"-n", "-o", "x", "--say", "Hi", "-d", "espeak:en", "-S", "2"},
+       segmentReport(1, "8eb3d608b1ffd5a6e66359d0e055f515", "0s", "100ms", "100ms", "Hi", "2.00"),
        1,
        {}},
       {"the key from the environment, no key file needed",
@@ -270,6 +275,12 @@ TEST_F(DryRunTest, ReportsOptionErrorsWithTheUsage) {
       {{"-o"}, "flag needs an argument: 'o' in -o"},
       {{"--output"}, "flag needs an argument: --output"},
       {{"---o"}, "bad flag syntax: ---o"},
+      {{"-o", "x", "-voice", "espeak:en"},
+       "unknown flag: -voice (long options take two dashes: did you mean --voice?)"},
+      {{"-version"},
+       "unknown flag: -version (long options take two dashes: did you mean --version?)"},
+      {{"-vtt=talk.vtt", "-o", "x"},
+       "unknown flag: -vtt (long options take two dashes: did you mean --vtt?)"},
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
@@ -303,7 +314,35 @@ TEST_F(DryRunTest, ReportsRunFailuresTwice) {
       {{"-n", "-o", "x", "-v", "header.vtt"}, "no cues found in header.vtt"},
       {{"-n", "-o", "x", "-v", "prose.vtt"}, "no cues found in prose.vtt"},
       {{"-n", "-o", "x", "-v", "empty.srt"}, "no cues found in empty.srt"},
+      // A voice is a table name, a voice ID or an espeak voice, as in a voice map.
+      {{"-n", "-o", "x", "-v", "talk.vtt", "--voice", "Bazil"},
+       "invalid --voice: unknown voice \"Bazil\" (use Amber, Basil, Cobalt, Juniper, a voice ID "
+       "of 20 letters and digits, or espeak:<voice>)"},
+      {{"-n", "-o", "x", "-v", "talk.vtt", "-d", "cobalt", "-k", "none"},
+       "invalid --voice: unknown voice \"cobalt\" (use Amber, Basil, Cobalt, Juniper, a voice ID "
+       "of 20 letters and digits, or espeak:<voice>)"},
+      {{"-n", "-o", "x", "-v", "talk.vtt", "-d", "espeak:"},
+       "invalid --voice: espeak voice without a name: \"espeak:\""},
+      // The service speaks at 0.7 to 1.2; espeak at any speed above 0.
+      {{"-n", "-o", "x", "-v", "talk.vtt", "--speed", "2", "-k", "none"},
+       "invalid --speed 2: the service voice Cobalt speaks at 0.7 to 1.2 (an espeak voice takes "
+       "any speed above 0)"},
+      {{"-n", "-o", "x", "-v", "talk.vtt", "-S", "0.5", "-d", "Amber"},
+       "invalid --speed 0.5: the service voice Amber speaks at 0.7 to 1.2 (an espeak voice takes "
+       "any speed above 0)"},
+      {{"-n", "-o", "x", "-v", "talk.vtt", "-S", "0.5", "-d", "espeak:en", "--speaker-voice",
+        "Ann=Basil"},
+       "invalid --speed 0.5: the service voice Basil (speaker Ann) speaks at 0.7 to 1.2 (an "
+       "espeak voice takes any speed above 0)"},
+      {{"-n", "-o", "x", "-v", "talk.vtt", "-S", "0", "-d", "espeak:en"},
+       "invalid --speed 0: use a number above 0"},
+      // The output is a file, named in any letter case.
+      {{"-o", "outdir/", "-v", "talk.vtt"},
+       "the output outdir/ is a folder: name the file to write, such as outdir/dubbed.wav"},
+      {{"-o", "outdir", "-v", "talk.vtt"},
+       "the output outdir is a folder: name the file to write, such as outdir/dubbed.wav"},
   };
+  std::filesystem::create_directories(dir.file("outdir"));
   dir.write("header.vtt", "WEBVTT\n\nNOTE 00:01.000 --> 00:02.000\n");
   dir.write("prose.vtt", "Just some words\nwithout any timing\n");
   dir.write("empty.srt", "");

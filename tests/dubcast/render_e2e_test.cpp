@@ -48,18 +48,6 @@ std::string pcmBytes(const std::vector<int16_t>& samples) {
   return bytes;
 }
 
-// A 16-bit mono WAV file at 44100 Hz, as the tool stores clips.
-std::string wavFile(const std::vector<int16_t>& samples) {
-  const auto le32 = [](uint32_t v) {
-    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                       static_cast<char>(v >> 24)};
-  };
-  const auto size = static_cast<uint32_t>(samples.size() * 2);
-  return "RIFF" + le32(36 + size) + "WAVEfmt " + le32(16) + std::string("\1\0\1\0", 4) +
-         le32(44100) + le32(88200) + std::string("\2\0\20\0", 4) + "data" + le32(size) +
-         pcmBytes(samples);
-}
-
 // What the speech service was asked for.
 struct Asked {
   std::string text, previousText, nextText;
@@ -221,15 +209,19 @@ TEST_F(RenderTest, ManualPaddingThatIsTooShortFails) {
   EXPECT_EQ(tts.calls().size(), 2u);  // the second run found both clips in the cache
 }
 
-TEST_F(RenderTest, LimitKeepsTheWholeTimelineAndFilesWithoutCuesAreRefused) {
+TEST_F(RenderTest, LimitEndsTheOutputAfterTheLastKeptCueAndFilesWithoutCuesAreRefused) {
   dir.write("talk.vtt",
             "WEBVTT\n\n00:01.000 --> 00:02.000\nOne\n\n00:03.000 --> 00:04.000\nTwo\n\n"
             "00:09.000 --> 00:10.000\nThree\n");
-  const ToolRun limited = dubcast({"-v", "talk.vtt", "-o", "limited.wav", "-l", "1"});
+  const ToolRun limited =
+      dubcast({"-v", "talk.vtt", "-o", "limited.wav", "-l", "1", "-p", "500ms"});
   ASSERT_EQ(limited.status, 0) << limited.out;
   ASSERT_EQ(tts.calls().size(), 1u);
   EXPECT_EQ(asked(tts.calls()[0]).nextText, "");  // the next planned segment's text: none
-  EXPECT_EQ(readOutput(dir.file("limited.wav")), expectedOutput(10 * 44100, {{44100, 4410}}));
+  // Cue one ends at 2 s, and the padding follows it: cues two and three
+  // are not part of the output.
+  EXPECT_EQ(readOutput(dir.file("limited.wav")), expectedOutput(2500 * 441 / 10, {{44100, 4410}}));
+  EXPECT_TRUE(limited.out.contains("Summary: limited.wav, 2.5s long;")) << limited.out;
 
   dir.write("empty.vtt", "WEBVTT\n");
   for (const char* padding : {"-p1.5s", "-a"}) {
@@ -284,21 +276,20 @@ TEST_F(RenderTest, OneTextWithAutoSpeedCannotFitItsHundredMilliseconds) {
                         "with autospeed\n"));
 }
 
-TEST_F(RenderTest, ASpeedThatIsNotANumberIsNeverRaised) {
-  // The clip is cached under the plan's name, so only the speed rule can
-  // end the regeneration (NaN plus 0.1 is NaN, which never reaches 1.2).
-  const ToolRun plan = dubcast({"-n", "--say", "Hi", "-o", "x", "-S", "nan"});
-  const size_t at = plan.out.find("  Path: ");
-  ASSERT_NE(at, std::string::npos) << plan.out;
-  const std::string path = plan.out.substr(at + 8, plan.out.find('\n', at) - at - 8);
-  kit::testing::writeAll(path, wavFile(speechSamples(20000)));
-  const ToolRun run = dubcast({"--say", "Hi", "-o", "out.wav", "--autospeed", "-S", "nan"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(run.out.ends_with(
-      "failed to mix audio: segment 1 duration 453.514739ms exceeds required duration 100ms; "
-      "needs to be regenerated with autospeed\n"))
-      << run.out;
+TEST_F(RenderTest, ASpeedOutsideTheServicesRangeIsRefusedBeforeAnyRequest) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"nan", "invalid --speed NaN: use a number above 0"},
+      {"2",
+       "invalid --speed 2: the service voice Cobalt speaks at 0.7 to 1.2 (an espeak voice takes "
+       "any speed above 0)"},
+  };
+  for (const auto& [speed, message] : cases) {
+    const ToolRun run = dubcast({"--say", "Hi", "-o", "out.wav", "--autospeed", "-S", speed});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, message + "\n");
+  }
   EXPECT_TRUE(tts.calls().empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.wav")));
 }
 
 TEST_F(RenderTest, ASecondRunTakesEveryClipFromTheCache) {
@@ -312,9 +303,9 @@ TEST_F(RenderTest, ASecondRunTakesEveryClipFromTheCache) {
             kit::testing::readAll(dir.file("second.wav")));
 }
 
-TEST_F(RenderTest, OutputNamesGetAWavExtension) {
+TEST_F(RenderTest, OutputNamesWithoutAnExtensionGetAWavExtension) {
   const std::pair<std::string, std::string> cases[] = {
-      {"talk", "talk.wav"}, {"talk.WAV", "talk.WAV.wav"}, {"a", "a.wav"}, {"x.wav", "x.wav"}};
+      {"talk", "talk.wav"}, {"talk.WAV", "talk.WAV"}, {"a", "a.wav"}, {"x.wav", "x.wav"}};
   for (const auto& [name, file] : cases) {
     SCOPED_TRACE(name);
     const ToolRun run = dubcast({"--say", "Hi", "-o", name});
@@ -343,7 +334,7 @@ TEST_F(RenderTest, AnOutputThatCannotBeMadeIsRefusedBeforeAnySynthesis) {
       {{"-v", "talk.vtt", "-o", "talk.vtt/out"},
        "failed to save output file: talk.vtt is not a directory"},
       {{"-v", "talk.vtt", "-o", "taken.wav"},
-       "failed to save output file: taken.wav is a directory"},
+       "the output taken.wav is a folder: name the file to write, such as taken.wav/dubbed.wav"},
   };
   std::filesystem::create_directory(dir.file("taken.wav"));
   // No new file can be made in /sys, whoever runs the test.

@@ -135,8 +135,8 @@ TEST_F(StretchTest, AClipTwiceItsRoomIsStretchedToTheCapAndPushesTheNextBack) {
   ToolRun run = dubcast({"-v", "talk.vtt", "-o", "out.wav", "--fit=stretch", "-p", "2s"});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_TRUE(run.out.contains(
-      "Stretching segment 1/2 by 1.25x to fit 1s (2s long), the most --max-stretch allows (it "
-      "needs 2.00x): " +
+      "Stretching segment 1/2 by 1.25x to fit 960ms (2s long), the most --max-stretch allows (it "
+      "needs 2.08x): " +
       shownPath("cache/")))
       << run.out;
   EXPECT_TRUE(run.out.contains("Segment 2 delayed by"));
@@ -152,11 +152,16 @@ TEST_F(StretchTest, AClipTwiceItsRoomIsStretchedToTheCapAndPushesTheNextBack) {
   EXPECT_NEAR(static_cast<double>(second.start), static_cast<double>(first.end) + 0.04 * kRate, 2);
 
   run = dubcast(
-      {"-v", "talk.vtt", "-o", "out.wav", "--fit=stretch", "--max-stretch", "2", "-p", "2s"});
+      {"-v", "talk.vtt", "-o", "out.wav", "--fit=stretch", "--max-stretch", "2.1", "-p", "2s"});
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_FALSE(run.out.contains("delayed"));
   EXPECT_TRUE(run.out.contains(
-      "Stretched 1 of 2 clips (at most 2.00x); 0 still too long and pushed back\nSummary: "));
+      "Stretched 1 of 2 clips (at most 2.08x); 0 still too long and pushed back\nSummary: "));
+  // The stretched clip ends a fifth of the pause, 40 ms, before the next cue.
+  const std::vector<int16_t> fitted = kit::testing::pcm16Samples(dir.read("out.wav"));
+  const Sound stretched = soundAt(fitted, 0);
+  EXPECT_NEAR(static_cast<double>(stretched.end), 1.96 * kRate, 0.01 * kRate);
+  EXPECT_NEAR(static_cast<double>(soundAt(fitted, stretched.end).start), 2 * kRate, 2);
 }
 
 TEST_F(StretchTest, AutomaticSpeedRegeneratesFirstThenStretchesWhatStillOverruns) {

@@ -1,0 +1,110 @@
+// A run interrupted as Ctrl-C does it (SIGINT to the whole process group,
+// ffmpeg included) while it makes a dubbed video leaves nothing behind: not
+// the video being written beside the output, not the scratch dub or the
+// decoded background in the clip folder. Only the finished clips stay.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "internal/base/process.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/scratch.h"
+
+extern char** environ;
+
+namespace {
+
+using kit::testing::ScratchDir;
+
+// Every name below folder, folders included, relative to it.
+std::vector<std::string> namesBelow(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec)) {
+    names.push_back(std::filesystem::relative(entry.path(), folder).string());
+  }
+  return names;
+}
+
+bool isClipName(const std::string& name) {
+  return name.size() == 36 && name.ends_with(".wav") && name.find('/') == std::string::npos;
+}
+
+// Whether a name that only a run at work has is there.
+bool writing(const std::string& outputs, const std::string& clips) {
+  if (!namesBelow(outputs).empty()) return true;
+  for (const std::string& name : namesBelow(clips)) {
+    if (name.starts_with("run-")) return true;
+  }
+  return false;
+}
+
+TEST(InterruptedRun, CtrlCWhileTheVideoIsMadeLeavesOnlyTheClips) {
+  const auto ffmpeg = base::lookPath("ffmpeg");
+  if (!ffmpeg) GTEST_SKIP() << "ffmpeg is not on the PATH";
+  ScratchDir dir;
+  const std::string outputs = dir.file("outputs");
+  const std::string clips = dir.file("clips");
+  std::filesystem::create_directories(outputs);
+  dir.write("talk.vtt", "WEBVTT\n\n00:01.000 --> 00:02.000\nHello.\n");
+  const auto made = kit::testing::runTool(
+      *ffmpeg, {"-v", "error", "-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=120", "-f", "lavfi",
+                "-i", "sine=f=220:d=120", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac",
+                dir.file("talk.mp4")});
+  ASSERT_EQ(made.status, 0) << made.err;
+
+  const std::string program = kit::testing::binPath("dubcast");
+  std::vector<std::string> args = {program,
+                                   "--vtt",
+                                   dir.file("talk.vtt"),
+                                   "--voice",
+                                   "espeak:en",
+                                   "-t",
+                                   clips,
+                                   "--video",
+                                   dir.file("talk.mp4"),
+                                   "--background",
+                                   "video",
+                                   "-o",
+                                   outputs + "/dubbed.mp4"};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  // A group of its own, as a shell gives a job, for the terminal's signal.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+
+  bool caught = false;
+  bool ended = false;
+  int status = 0;
+  while (!caught && !ended) {
+    caught = writing(outputs, clips);
+    ended = !caught && ::waitpid(pid, &status, WNOHANG) == pid;
+  }
+  if (!ended) {
+    ::kill(-pid, SIGINT);
+    ::waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(caught) << "the run was never seen writing";
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+  // ffmpeg, interrupted too, may still be closing its files.
+  for (int tries = 0; tries < 50 && writing(outputs, clips); tries++) ::usleep(100'000);
+  EXPECT_EQ(namesBelow(outputs), std::vector<std::string>{});
+  for (const std::string& name : namesBelow(clips)) EXPECT_TRUE(isClipName(name)) << name;
+}
+
+}  // namespace
