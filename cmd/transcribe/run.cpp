@@ -7,7 +7,6 @@
 #include <chrono>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <vector>
 
 #include "cmd/transcribe/api_key.h"
@@ -60,7 +59,8 @@ struct Work {
   Clock::time_point runStart;
   Clock::time_point partsStart;
   base::Duration audio;
-  // Each part's SRT text as the service gave it; none for a part skipped.
+  // Each part's SRT text as kept or as the service gave it; none for a part
+  // skipped.
   std::vector<std::optional<std::string>> texts;
   // Each part's: sent to the service now, rather than skipped or kept.
   std::vector<uint8_t> uploaded;
@@ -88,8 +88,7 @@ base::Result<void> transcribePart(Work& w, size_t i, std::ostream& lines) {
     }
     return {};
   }
-  if (auto text = readKeptTranscript(w.kept[i])) {
-    w.texts[i] = std::move(*text);
+  if (w.texts[i]) {
     if (w.o.progress) lines << fmt::format("kept {}/{}: {}\n", n, count, lastElement(w.kept[i]));
     return {};
   }
@@ -106,6 +105,10 @@ base::Result<void> transcribePart(Work& w, size_t i, std::ostream& lines) {
   *file = base::File();
   (void)base::removeFile(*mp3);
   if (!result) return base::fail("transcribe " + part.Path + ": " + result.error().message);
+  // Never kept, so that a later run asks the service again.
+  if (const auto srt = checkSRT(result->Text); !srt) {
+    return base::fail("transcribe " + part.Path + ": " + srt.error().message);
+  }
   keepTranscript(w.kept[i], result->Text);
   w.texts[i] = std::move(result->Text);
   w.uploaded[i] = 1;
@@ -135,20 +138,24 @@ std::string keptPartsLine(const std::vector<chopwave::Segment>& parts, const std
 }
 
 // What each part is before anything is sent: too short or silent (services
-// invent words for silence), or else the path of its kept transcript.
+// invent words for silence), or else the path of its kept transcript and
+// the transcript when one is kept there.
 struct PartChecks {
   std::vector<std::string> kept;  // empty for a part that is not sent
   std::vector<uint8_t> silent;
+  std::vector<std::optional<std::string>> keptTexts;
 };
 
-// The checks of every part, worked out on up to jobs threads.
-base::Result<PartChecks> checkParts(const Options& o, const std::vector<chopwave::Segment>& parts) {
-  PartChecks checks{std::vector<std::string>(parts.size()), std::vector<uint8_t>(parts.size())};
+// The checks of every part, worked out on up to jobs threads; a kept
+// transcript that is not taken is told on notices.
+base::Result<PartChecks> checkParts(const Options& o, const std::vector<chopwave::Segment>& parts,
+                                    std::ostream& notices) {
+  PartChecks checks{std::vector<std::string>(parts.size()), std::vector<uint8_t>(parts.size()),
+                    std::vector<std::optional<std::string>>(parts.size())};
   std::vector<std::string>& kept = checks.kept;
-  std::ostringstream unused;
   TRY_VOID(base::runOrdered(
       parts.size(), static_cast<int>(o.jobs),
-      [&](size_t i, std::ostream&) -> base::Result<void> {
+      [&](size_t i, std::ostream& lines) -> base::Result<void> {
         if (parts[i].End - parts[i].Start < kShortestPart) return {};
         const auto silent = chopwave::isSilentPart(parts[i].Path);
         if (!silent) return base::fail("read " + parts[i].Path + ": " + silent.error().message);
@@ -157,9 +164,15 @@ base::Result<PartChecks> checkParts(const Options& o, const std::vector<chopwave
         auto path = keptTranscriptPath(parts[i].Path, kModel, o.language);
         if (!path) return base::fail("transcribe " + parts[i].Path + ": " + path.error().message);
         kept[i] = std::move(*path);
+        auto text = readKeptTranscript(kept[i]);
+        if (text) {
+          checks.keptTexts[i] = std::move(*text);
+        } else {
+          lines << "ignoring kept transcript: " << text.error().message << '\n';
+        }
         return {};
       },
-      unused));
+      notices));
   return checks;
 }
 
@@ -171,7 +184,10 @@ int transcribeAll(const Options& o, Clock::time_point runStart, std::ostream& er
         << " (-key-file)\n";
     return 1;
   }
-  const auto parts = chopwave::SplitFile(o.inFile, o.tmpDir, kMaxPart, kTolerance, err);
+  // The recording's parts and transcripts are for this user alone, in
+  // whatever folder they are kept.
+  const auto parts =
+      chopwave::SplitFile(o.inFile, o.tmpDir, kMaxPart, kTolerance, err, nullptr, 0600);
   if (!parts) {
     err << "split failed: " << parts.error().message << '\n';
     return 1;
@@ -185,15 +201,14 @@ int transcribeAll(const Options& o, Clock::time_point runStart, std::ostream& er
       return 1;
     }
   }
-  const auto checks = checkParts(o, *parts);
+  const auto checks = checkParts(o, *parts, err);
   if (!checks) {
     err << checks.error().message << '\n';
     return 1;
   }
   const std::vector<std::string>& kept = checks->kept;
-  const auto resumed = std::ranges::count_if(kept, [](const std::string& path) {
-    return !path.empty() && base::pathKind(path) == base::PathKind::Regular;
-  });
+  const auto resumed =
+      std::ranges::count_if(checks->keptTexts, [](const auto& text) { return text.has_value(); });
   if (resumed > 0) {
     const auto sent = std::ranges::count_if(kept, [](const std::string& p) { return !p.empty(); });
     err << fmt::format("resuming: {} of {} parts already transcribed in {}; uploading {}\n",
@@ -211,7 +226,7 @@ int transcribeAll(const Options& o, Clock::time_point runStart, std::ostream& er
             runStart,
             Clock::now(),
             parts->empty() ? base::Duration{} : parts->back().End,
-            std::vector<std::optional<std::string>>(parts->size()),
+            checks->keptTexts,
             std::vector<uint8_t>(parts->size())};
   // The bar stays on screen through the uploads and leaves it for every
   // line written.

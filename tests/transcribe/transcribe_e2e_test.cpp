@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -691,6 +692,117 @@ TEST(TranscribeTool, AVideoBecomesWebVTTAndASilentPartIsNeverSent) {
             "2\n" +
                 vttTime(third + 8000) + " --> " + vttTime(third + 16000) +
                 "\nSaid in request 2 &amp; more\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The transcripts kept in a folder, by name.
+std::vector<std::string> keptTranscripts(const std::string& dir) {
+  std::vector<std::string> kept;
+  for (const std::string& name : folderNames(dir)) {
+    if (name.ends_with(".srt")) kept.push_back(dir + "/" + name);
+  }
+  return kept;
+}
+
+TEST(TranscribeTool, AnAnswerThatIsNoTranscriptFailsThePartAndIsNeverKept) {
+  if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
+  const std::string page = "<!DOCTYPE html><html>Sign in to the network</html>";
+  const struct {
+    const char* name;
+    Reply reply;
+    std::string error;  // after "transcribe <part>: "
+  } cases[] = {
+      {"a portal's page",
+       {200, page, "text/html"},
+       "openai: not a transcript: text/html - " + page},
+      {"a page sent as text", {200, page, "text/plain"}, "not SRT: \"" + page.substr(0, 80) + "\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    s.dir.write("talk.wav", toneWav(2 * kSecond));
+    s.service.answer = [&](const Received&, size_t) { return c.reply; };
+    const auto failed = s.run({"-input=talk.wav"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, "transcribe " + s.tmp + "/part_001.wav: " + c.error + "\n");
+    EXPECT_FALSE(base::pathExists(s.dir.file("out.srt")));
+    EXPECT_EQ(keptTranscripts(s.tmp), std::vector<std::string>{});
+
+    // The healthy service is asked again.
+    s.service.answer = [](const Received&, size_t) { return Reply{200, partSRT(1)}; };
+    const auto healthy = s.run({"-input=talk.wav"});
+    ASSERT_EQ(healthy.status, 0) << healthy.err;
+    EXPECT_EQ(s.service.received().size(), 2u);
+    EXPECT_EQ(s.dir.read("out.srt"),
+              "1\n00:00:01,000 --> 00:00:02,500\nPart 1\n\n2\n"
+              "00:00:03,000 --> 00:00:04,000\nmore\n\n");
+  }
+}
+
+// In a folder others may write, what has a kept transcript's name (computable
+// from the parts) is taken only when this user kept it there.
+TEST(TranscribeTool, TakesOnlyTheKeptTranscriptsOfItsOwnUser) {
+  if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
+  const std::string secretSRT = "1\n00:00:01,000 --> 00:00:02,000\nthe victim's secret\n";
+  const struct {
+    const char* name;
+    std::function<void(const std::string& kept, const std::string& secret)> plant;
+    std::string why;  // with "{}" for the kept transcript's path
+    bool asRoot = false;
+  } cases[] = {
+      {"a link",
+       [](const std::string& kept, const std::string& secret) {
+         ASSERT_EQ(::symlink(secret.c_str(), kept.c_str()), 0);
+       },
+       "open {}: is a symbolic link"},
+      {"a hard link",
+       [](const std::string& kept, const std::string& secret) {
+         ASSERT_EQ(::link(secret.c_str(), kept.c_str()), 0);
+       },
+       "{} has other names"},
+      {"another user's file",
+       [&](const std::string& kept, const std::string&) {
+         ASSERT_TRUE(base::writeFile(kept, secretSRT));
+         ASSERT_EQ(::chown(kept.c_str(), 65534, 65534), 0);
+       },
+       "{} belongs to another user (uid 65534)", true},
+      {"a page an older run kept",
+       [](const std::string& kept, const std::string&) {
+         ASSERT_TRUE(base::writeFile(kept, "<html>Sign in</html>", 0600));
+       },
+       "{}: not SRT: \"<html>Sign in</html>\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.asRoot && ::geteuid() != 0) {
+      std::cerr << "skipping \"" << c.name << "\": a file of another user needs root\n";
+      continue;
+    }
+    Session s;
+    s.dir.write("talk.wav", toneWav(2 * kSecond));
+    s.service.answer = [](const Received&, size_t) { return Reply{200, partSRT(1)}; };
+    ASSERT_EQ(s.run({"-input=talk.wav"}).status, 0);
+    const auto kept = keptTranscripts(s.tmp);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(modeOf(kept[0]), 0600u);
+    EXPECT_EQ(modeOf(s.tmp + "/part_001.wav"), 0600u);
+    const std::string clean = s.dir.read("out.srt");
+
+    ASSERT_TRUE(base::removeFile(kept[0]));
+    const std::string secret = s.dir.write("secret.srt", secretSRT);
+    c.plant(kept[0], secret);
+    const auto run = s.run({"-input=talk.wav"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.err.starts_with(
+        "ignoring kept transcript: " + fmt::format(fmt::runtime(c.why), kept[0]) + "\n"))
+        << run.err;
+    EXPECT_EQ(s.service.received().size(), 2u);
+    EXPECT_EQ(s.dir.read("out.srt"), clean);
+    EXPECT_EQ(s.dir.read("secret.srt"), secretSRT);
+  }
 }
 
 }  // namespace
