@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <vector>
 
 #include "cmd/transcribe/api_key.h"
@@ -74,18 +75,15 @@ base::Result<void> transcribePart(Work& w, size_t i, std::ostream& lines) {
   const size_t count = w.parts.size();
   if (w.o.progress)
     lines << fmt::format("transcribing {}/{}: {}\n", n, count, lastElement(part.Path));
+  // Told without -progress as well: a part left out is a gap in the output.
   if (part.End - part.Start < kShortestPart) {
-    if (w.o.progress) {
-      lines << fmt::format("skipping short segment {} ({})\n", n,
-                           base::durationText(part.End - part.Start));
-    }
+    lines << fmt::format("skipping short segment {} ({})\n", n,
+                         base::durationText(part.End - part.Start));
     return {};
   }
   if (w.silent[i]) {
-    if (w.o.progress) {
-      lines << fmt::format("skipping silent segment {} ({})\n", n,
-                           base::durationText(part.End - part.Start));
-    }
+    lines << fmt::format("skipping silent segment {} ({})\n", n,
+                         base::durationText(part.End - part.Start));
     return {};
   }
   if (w.texts[i]) {
@@ -146,33 +144,50 @@ struct PartChecks {
   std::vector<std::optional<std::string>> keptTexts;
 };
 
-// The checks of every part, worked out on up to jobs threads; a kept
-// transcript that is not taken is told on notices.
+// A part is silent when no frame of it reaches the cut rules' quiet level
+// taken from the recording's loudest frame rather than from full scale, so
+// that a quiet recording is heard as speech and its pauses as silence.
+constexpr double kQuietOfPeak = 0.005;
+
+// The checks of every part, the reading of parts on up to jobs threads; a
+// kept transcript that is not taken is told on notices.
 base::Result<PartChecks> checkParts(const Options& o, const std::vector<chopwave::Segment>& parts,
                                     std::ostream& notices) {
   PartChecks checks{std::vector<std::string>(parts.size()), std::vector<uint8_t>(parts.size()),
                     std::vector<std::optional<std::string>>(parts.size())};
   std::vector<std::string>& kept = checks.kept;
+  std::vector<double> peaks(parts.size());
+  std::ostringstream unused;
   TRY_VOID(base::runOrdered(
       parts.size(), static_cast<int>(o.jobs),
-      [&](size_t i, std::ostream& lines) -> base::Result<void> {
+      [&](size_t i, std::ostream&) -> base::Result<void> {
         if (parts[i].End - parts[i].Start < kShortestPart) return {};
-        const auto silent = chopwave::isSilentPart(parts[i].Path);
-        if (!silent) return base::fail("read " + parts[i].Path + ": " + silent.error().message);
-        checks.silent[i] = *silent;
-        if (*silent) return {};
+        const auto peak = chopwave::partPeak(parts[i].Path);
+        if (!peak) return base::fail("read " + parts[i].Path + ": " + peak.error().message);
+        peaks[i] = *peak;
         auto path = keptTranscriptPath(parts[i].Path, kModel, o.language);
         if (!path) return base::fail("transcribe " + parts[i].Path + ": " + path.error().message);
         kept[i] = std::move(*path);
-        auto text = readKeptTranscript(kept[i]);
-        if (text) {
-          checks.keptTexts[i] = std::move(*text);
-        } else {
-          lines << "ignoring kept transcript: " << text.error().message << '\n';
-        }
         return {};
       },
-      notices));
+      unused));
+  double loudest = 0;
+  for (const double peak : peaks) loudest = std::max(loudest, peak);
+  const double quietLevel = kQuietOfPeak * loudest;
+  for (size_t i = 0; i < parts.size(); i++) {
+    if (kept[i].empty()) continue;
+    if (peaks[i] == 0 || peaks[i] < quietLevel) {
+      checks.silent[i] = 1;
+      kept[i].clear();
+      continue;
+    }
+    auto text = readKeptTranscript(kept[i]);
+    if (text) {
+      checks.keptTexts[i] = std::move(*text);
+    } else {
+      notices << "ignoring kept transcript: " << text.error().message << '\n';
+    }
+  }
   return checks;
 }
 
@@ -245,6 +260,10 @@ int transcribeAll(const Options& o, Clock::time_point runStart, std::ostream& er
   base::clearProgress(bar);
   if (!done) {
     err << done.error().message << '\n';
+    return 1;
+  }
+  if (std::ranges::all_of(kept, [](const std::string& path) { return path.empty(); })) {
+    err << "nothing to transcribe: every part of " << o.inFile << " is silent or too short\n";
     return 1;
   }
   // Parts are contiguous: each is shifted by where it starts.

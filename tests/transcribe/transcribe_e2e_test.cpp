@@ -220,18 +220,46 @@ TEST(TranscribeTool, JoinsThePartsIntoOneShiftedAndRenumberedSRT) {
   }
 }
 
-TEST(TranscribeTool, ASingleShortPartIsSkippedAndGivesAnEmptyOutput) {
-  Session s;
-  s.dir.write("blip.wav", toneWav(400));  // 50 ms
-  s.dir.write("out.srt", "old");
-  const auto run = s.run({"-input", "blip.wav", "-progress"}, {{"OPENAI_API_KEY", "sk-env"}});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err,
-            "transcribing 1/1: part_001.wav\nskipping short segment 1 (50ms)\n"
-            "1 WAV part, 0.0 MB, kept in " +
-                s.tmp + "\n");
-  EXPECT_EQ(s.dir.read("out.srt"), "");
-  EXPECT_TRUE(s.service.received().empty());
+// Silence is judged against the recording's loudest frame: a quiet
+// recording is speech; a run that sends nothing fails, every part skipped
+// told with or without -progress.
+TEST(TranscribeTool, JudgesSilenceByTheRecordingAndFailsWhenNothingIsSent) {
+  if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
+  const auto tone = [](int64_t frames, int level) {
+    std::string data;
+    for (int64_t i = 0; i < frames; i++)
+      data += chopwave::testing::sample(16, i % 16 < 8 ? level : -level);
+    return data;
+  };
+  const struct {
+    const char* name;
+    std::string wav;
+    size_t sent;
+    std::string err;  // "<tmp>" for the folder of parts
+  } cases[] = {
+      {"peak at -48 dBFS", chopwave::testing::wavFile(1, 8000, 16, tone(2 * kSecond, 130)), 1,
+       "1 WAV part, 0.0 MB, kept in <tmp>\n"},
+      {"digital silence", chopwave::testing::wavFile(1, 8000, 16, tone(2 * kSecond, 0)), 0,
+       "skipping silent segment 1 (2s)\n"
+       "nothing to transcribe: every part of talk.wav is silent or too short\n"},
+      {"too short", toneWav(400), 0,
+       "skipping short segment 1 (50ms)\n"
+       "nothing to transcribe: every part of talk.wav is silent or too short\n"},
+      {"no frames", chopwave::testing::wavFile(1, 8000, 16, ""), 0,
+       "nothing to transcribe: every part of talk.wav is silent or too short\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    s.service.answer = [](const Received&, size_t) { return Reply{200, partSRT(1)}; };
+    s.dir.write("talk.wav", c.wav);
+    s.dir.write("out.srt", "old");
+    const auto run = s.run({"-input", "talk.wav"});
+    EXPECT_EQ(run.status, c.sent > 0 ? 0 : 1);
+    EXPECT_EQ(run.err, std::regex_replace(c.err, std::regex("<tmp>"), s.tmp));
+    EXPECT_EQ(s.service.received().size(), c.sent);
+    EXPECT_EQ(s.dir.read("out.srt") == "old", c.sent == 0);
+  }
 }
 
 TEST(TranscribeTool, AFailingPartEndsTheRunWithoutOutput) {
@@ -446,7 +474,7 @@ TEST(TranscribeTool, TheDefaultTemporaryFolderIsPrivateWithAFolderPerInput) {
   for (const auto& [input, folders] : runs) {
     SCOPED_TRACE(input);
     const auto run = s.run({"-input", input}, {{"OPENAI_API_KEY", "sk-env"}});
-    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(run.err.ends_with(" is silent or too short\n")) << run.err;
     EXPECT_EQ(modeOf(root) & 077, 0u);
     inputFolders = folderNames(root);
     EXPECT_EQ(inputFolders.size(), folders);
