@@ -316,6 +316,12 @@ int run(Options o, std::ostream& err) {
     err << "unusable temporary folder: " << made.error().message << "; choose another with -tmp\n";
     return 1;
   }
+  const auto lock = lockTempFolder(o.tmpDir);
+  if (!lock) {
+    err << "unusable temporary folder: " << lock.error().message
+        << "; wait for it or choose another with -tmp\n";
+    return 1;
+  }
   return transcribeAll(o, runStart, err);
 }
 

@@ -481,7 +481,7 @@ TEST(TranscribeTool, TheDefaultTemporaryFolderIsPrivateWithAFolderPerInput) {
     for (const std::string& name : inputFolders) {
       const std::string folder = base::joinPath(root, name);
       EXPECT_EQ(modeOf(folder) & 077, 0u);
-      EXPECT_EQ(folderNames(folder), std::vector<std::string>{"part_001.wav"});
+      EXPECT_EQ(folderNames(folder), (std::vector<std::string>{"part_001.wav", "transcribe.lock"}));
     }
   }
   ASSERT_EQ(inputFolders.size(), 2u);
@@ -831,6 +831,33 @@ TEST(TranscribeTool, TakesOnlyTheKeptTranscriptsOfItsOwnUser) {
     EXPECT_EQ(s.dir.read("out.srt"), clean);
     EXPECT_EQ(s.dir.read("secret.srt"), secretSRT);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Two runs into one folder would replace each other's parts: the second
+// stops before it writes any; once the first is done, a run goes ahead.
+TEST(TranscribeTool, ASecondRunInOneFolderStopsBeforeWritingAnyPart) {
+  if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
+  Session s;
+  s.service.answer = [](const Received&, size_t) { return Reply{200, partSRT(1)}; };
+  s.dir.write("talk.wav", toneWav(2 * kSecond));
+  ASSERT_TRUE(base::makeDirs(s.tmp));
+  {
+    auto other = base::openFile(s.tmp + "/transcribe.lock", base::OpenMode::ReadWrite);
+    ASSERT_TRUE(other && *other->tryLock());
+    const auto run = s.run({"-input=talk.wav"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "unusable temporary folder: " + s.tmp +
+                           " is in use by another transcribe run; wait for it or choose another "
+                           "with -tmp\n");
+    EXPECT_FALSE(base::pathExists(s.tmp + "/part_001.wav"));
+  }
+  const auto run = s.run({"-input=talk.wav"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(s.service.received().size(), 1u);
 }
 
 }  // namespace
