@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "cmd/transcribe/srt.h"
 #include "internal/base/crypto.h"
 #include "internal/base/file.h"
 #include "internal/base/files.h"
 #include "internal/base/paths.h"
+#include "internal/base/private_dir.h"
 
 namespace transcribe {
 namespace {
@@ -33,15 +35,17 @@ base::Result<std::string> keptTranscriptPath(const std::string& partPath, const 
   return name + ".srt";
 }
 
-std::optional<std::string> readKeptTranscript(const std::string& path) {
-  if (base::pathKind(path) != base::PathKind::Regular) return std::nullopt;
-  auto text = base::readFile(path);
-  if (!text) return std::nullopt;
-  return std::move(*text);
+base::Result<std::optional<std::string>> readKeptTranscript(const std::string& path) {
+  if (!base::nameExists(path)) return std::nullopt;
+  base::File file = TRY(base::openOwnFile(path));
+  std::string text(TRY(file.size()), '\0');
+  text.resize(TRY(file.read(text.data(), text.size())));
+  if (auto srt = checkSRT(text); !srt) return base::wrap(path, srt.error());
+  return text;
 }
 
 void keepTranscript(const std::string& path, const std::string& text) {
-  (void)base::replaceFile(path, text, 0644);
+  (void)base::replaceFile(path, text, 0600);
 }
 
 }  // namespace transcribe

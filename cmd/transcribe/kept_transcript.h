@@ -17,11 +17,16 @@ namespace transcribe {
 base::Result<std::string> keptTranscriptPath(const std::string& partPath, const std::string& model,
                                              const std::string& language);
 
-// The transcript kept at path, or nothing when there is none.
-std::optional<std::string> readKeptTranscript(const std::string& path);
+// The transcript kept at path, or nothing when nothing has the name. In a
+// folder others may write, what has the name counts only when this user
+// kept it: fails for a link, another user's file, a file with other names
+// (openOwnFile's errors) and a text that is not SRT (checkSRT's), which a
+// run then sends again.
+base::Result<std::optional<std::string>> readKeptTranscript(const std::string& path);
 
-// Keeps text at path, whole or not at all. A transcript that cannot be kept
-// costs only a later upload, so nothing is reported.
+// Keeps text at path, whole or not at all, for this user alone to read. A
+// transcript that cannot be kept costs only a later upload, so nothing is
+// reported.
 void keepTranscript(const std::string& path, const std::string& text);
 
 }  // namespace transcribe

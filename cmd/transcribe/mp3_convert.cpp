@@ -12,7 +12,7 @@ namespace {
 // written through.
 base::Result<void> createFresh(const std::string& path) {
   TRY_VOID(base::removeFile(path));
-  TRY_VOID(base::openFile(path, base::OpenMode::CreateExclusive));
+  TRY_VOID(base::openFile(path, base::OpenMode::CreateExclusive, 0600));
   return {};
 }
 

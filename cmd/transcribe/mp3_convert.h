@@ -12,8 +12,8 @@ namespace transcribe {
 std::string mp3PathFor(const std::string& path);
 
 // Runs "ffmpeg -y -i <path> <mp3 path>" and returns the MP3's path. The MP3
-// is created anew first, so that whatever stood at its name (a link above
-// all) is replaced, not written through. Fails with "ffmpeg not found: ..."
+// is created anew first, for this user alone, so that whatever stood at its
+// name (a link above all) is replaced, not written through. Fails with "ffmpeg not found: ..."
 // before creating anything, "remove/open <mp3 path>: ...", or "ffmpeg: <run
 // error>: <ffmpeg's output>".
 base::Result<std::string> convertToMP3(const std::string& path);

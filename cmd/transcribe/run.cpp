@@ -60,7 +60,8 @@ struct Work {
   Clock::time_point runStart;
   Clock::time_point partsStart;
   base::Duration audio;
-  // Each part's SRT text as the service gave it; none for a part skipped.
+  // Each part's SRT text as kept or as the service gave it; none for a part
+  // skipped.
   std::vector<std::optional<std::string>> texts;
   // Each part's: sent to the service now, rather than skipped or kept.
   std::vector<uint8_t> uploaded;
@@ -74,22 +75,18 @@ base::Result<void> transcribePart(Work& w, size_t i, std::ostream& lines) {
   const size_t count = w.parts.size();
   if (w.o.progress)
     lines << fmt::format("transcribing {}/{}: {}\n", n, count, lastElement(part.Path));
+  // Told without -progress as well: a part left out is a gap in the output.
   if (part.End - part.Start < kShortestPart) {
-    if (w.o.progress) {
-      lines << fmt::format("skipping short segment {} ({})\n", n,
-                           base::durationText(part.End - part.Start));
-    }
+    lines << fmt::format("skipping short segment {} ({})\n", n,
+                         base::durationText(part.End - part.Start));
     return {};
   }
   if (w.silent[i]) {
-    if (w.o.progress) {
-      lines << fmt::format("skipping silent segment {} ({})\n", n,
-                           base::durationText(part.End - part.Start));
-    }
+    lines << fmt::format("skipping silent segment {} ({})\n", n,
+                         base::durationText(part.End - part.Start));
     return {};
   }
-  if (auto text = readKeptTranscript(w.kept[i])) {
-    w.texts[i] = std::move(*text);
+  if (w.texts[i]) {
     if (w.o.progress) lines << fmt::format("kept {}/{}: {}\n", n, count, lastElement(w.kept[i]));
     return {};
   }
@@ -106,6 +103,10 @@ base::Result<void> transcribePart(Work& w, size_t i, std::ostream& lines) {
   *file = base::File();
   (void)base::removeFile(*mp3);
   if (!result) return base::fail("transcribe " + part.Path + ": " + result.error().message);
+  // Never kept, so that a later run asks the service again.
+  if (const auto srt = checkSRT(result->Text); !srt) {
+    return base::fail("transcribe " + part.Path + ": " + srt.error().message);
+  }
   keepTranscript(w.kept[i], result->Text);
   w.texts[i] = std::move(result->Text);
   w.uploaded[i] = 1;
@@ -135,31 +136,58 @@ std::string keptPartsLine(const std::vector<chopwave::Segment>& parts, const std
 }
 
 // What each part is before anything is sent: too short or silent (services
-// invent words for silence), or else the path of its kept transcript.
+// invent words for silence), or else the path of its kept transcript and
+// the transcript when one is kept there.
 struct PartChecks {
   std::vector<std::string> kept;  // empty for a part that is not sent
   std::vector<uint8_t> silent;
+  std::vector<std::optional<std::string>> keptTexts;
 };
 
-// The checks of every part, worked out on up to jobs threads.
-base::Result<PartChecks> checkParts(const Options& o, const std::vector<chopwave::Segment>& parts) {
-  PartChecks checks{std::vector<std::string>(parts.size()), std::vector<uint8_t>(parts.size())};
+// A part is silent when no frame of it reaches the cut rules' quiet level
+// taken from the recording's loudest frame rather than from full scale, so
+// that a quiet recording is heard as speech and its pauses as silence.
+constexpr double kQuietOfPeak = 0.005;
+
+// The checks of every part, the reading of parts on up to jobs threads; a
+// kept transcript that is not taken is told on notices.
+base::Result<PartChecks> checkParts(const Options& o, const std::vector<chopwave::Segment>& parts,
+                                    std::ostream& notices) {
+  PartChecks checks{std::vector<std::string>(parts.size()), std::vector<uint8_t>(parts.size()),
+                    std::vector<std::optional<std::string>>(parts.size())};
   std::vector<std::string>& kept = checks.kept;
+  std::vector<double> peaks(parts.size());
   std::ostringstream unused;
   TRY_VOID(base::runOrdered(
       parts.size(), static_cast<int>(o.jobs),
       [&](size_t i, std::ostream&) -> base::Result<void> {
         if (parts[i].End - parts[i].Start < kShortestPart) return {};
-        const auto silent = chopwave::isSilentPart(parts[i].Path);
-        if (!silent) return base::fail("read " + parts[i].Path + ": " + silent.error().message);
-        checks.silent[i] = *silent;
-        if (*silent) return {};
+        const auto peak = chopwave::partPeak(parts[i].Path);
+        if (!peak) return base::fail("read " + parts[i].Path + ": " + peak.error().message);
+        peaks[i] = *peak;
         auto path = keptTranscriptPath(parts[i].Path, kModel, o.language);
         if (!path) return base::fail("transcribe " + parts[i].Path + ": " + path.error().message);
         kept[i] = std::move(*path);
         return {};
       },
       unused));
+  double loudest = 0;
+  for (const double peak : peaks) loudest = std::max(loudest, peak);
+  const double quietLevel = kQuietOfPeak * loudest;
+  for (size_t i = 0; i < parts.size(); i++) {
+    if (kept[i].empty()) continue;
+    if (peaks[i] == 0 || peaks[i] < quietLevel) {
+      checks.silent[i] = 1;
+      kept[i].clear();
+      continue;
+    }
+    auto text = readKeptTranscript(kept[i]);
+    if (text) {
+      checks.keptTexts[i] = std::move(*text);
+    } else {
+      notices << "ignoring kept transcript: " << text.error().message << '\n';
+    }
+  }
   return checks;
 }
 
@@ -171,7 +199,10 @@ int transcribeAll(const Options& o, Clock::time_point runStart, std::ostream& er
         << " (-key-file)\n";
     return 1;
   }
-  const auto parts = chopwave::SplitFile(o.inFile, o.tmpDir, kMaxPart, kTolerance, err);
+  // The recording's parts and transcripts are for this user alone, in
+  // whatever folder they are kept.
+  const auto parts =
+      chopwave::SplitFile(o.inFile, o.tmpDir, kMaxPart, kTolerance, err, nullptr, 0600);
   if (!parts) {
     err << "split failed: " << parts.error().message << '\n';
     return 1;
@@ -185,15 +216,14 @@ int transcribeAll(const Options& o, Clock::time_point runStart, std::ostream& er
       return 1;
     }
   }
-  const auto checks = checkParts(o, *parts);
+  const auto checks = checkParts(o, *parts, err);
   if (!checks) {
     err << checks.error().message << '\n';
     return 1;
   }
   const std::vector<std::string>& kept = checks->kept;
-  const auto resumed = std::ranges::count_if(kept, [](const std::string& path) {
-    return !path.empty() && base::pathKind(path) == base::PathKind::Regular;
-  });
+  const auto resumed =
+      std::ranges::count_if(checks->keptTexts, [](const auto& text) { return text.has_value(); });
   if (resumed > 0) {
     const auto sent = std::ranges::count_if(kept, [](const std::string& p) { return !p.empty(); });
     err << fmt::format("resuming: {} of {} parts already transcribed in {}; uploading {}\n",
@@ -211,7 +241,7 @@ int transcribeAll(const Options& o, Clock::time_point runStart, std::ostream& er
             runStart,
             Clock::now(),
             parts->empty() ? base::Duration{} : parts->back().End,
-            std::vector<std::optional<std::string>>(parts->size()),
+            checks->keptTexts,
             std::vector<uint8_t>(parts->size())};
   // The bar stays on screen through the uploads and leaves it for every
   // line written.
@@ -230,6 +260,10 @@ int transcribeAll(const Options& o, Clock::time_point runStart, std::ostream& er
   base::clearProgress(bar);
   if (!done) {
     err << done.error().message << '\n';
+    return 1;
+  }
+  if (std::ranges::all_of(kept, [](const std::string& path) { return path.empty(); })) {
+    err << "nothing to transcribe: every part of " << o.inFile << " is silent or too short\n";
     return 1;
   }
   // Parts are contiguous: each is shifted by where it starts.
@@ -280,6 +314,12 @@ int run(Options o, std::ostream& err) {
     o.tmpDir = *tmpDir;
   } else if (const auto made = base::makeDirs(o.tmpDir); !made) {
     err << "unusable temporary folder: " << made.error().message << "; choose another with -tmp\n";
+    return 1;
+  }
+  const auto lock = lockTempFolder(o.tmpDir);
+  if (!lock) {
+    err << "unusable temporary folder: " << lock.error().message
+        << "; wait for it or choose another with -tmp\n";
     return 1;
   }
   return transcribeAll(o, runStart, err);

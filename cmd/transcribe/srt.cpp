@@ -128,6 +128,18 @@ std::string offsetSRT(std::string_view srt, base::Duration offset) {
   return out;
 }
 
+base::Result<void> checkSRT(std::string_view text) {
+  std::vector<std::string_view> lines;
+  forEachLine(text, [&](std::string_view line) {
+    if (lines.size() < 2 && (!lines.empty() || !base::trimSpace(line).empty()))
+      lines.push_back(line);
+  });
+  if (lines.empty() || opensCue(lines[0], lines.size() > 1 ? lines[1] : std::string_view{})) {
+    return {};
+  }
+  return base::fail("not SRT: " + base::quote(lines[0].substr(0, 80)));
+}
+
 int64_t appendRenumbered(std::string& out, std::string_view srt, int64_t next) {
   std::vector<std::string_view> lines;
   forEachLine(srt, [&](std::string_view line) { lines.push_back(line); });

@@ -22,6 +22,11 @@ std::string formatDuration(base::Duration d);
 // by offset; other lines pass unchanged; every line ends with "\n".
 std::string offsetSRT(std::string_view srt, base::Duration offset);
 
+// Whether text reads as SRT: blank lines only (nothing said), or opening with
+// a cue number and its timing line. Fails with "not SRT: <first line
+// quoted, at most 80 bytes of it>": a page or message answered in its place.
+base::Result<void> checkSRT(std::string_view text);
+
 // Appends srt to out line by line: blank lines as empty lines, a line of
 // digits only just before a timing line as the next cue number, others as
 // they are. The part's leading blank lines are dropped and exactly one blank

@@ -11,6 +11,29 @@ namespace {
 
 using namespace std::chrono_literals;
 
+TEST(CheckSRT, TellsATranscriptFromAPageOrMessage) {
+  const struct {
+    const char* text;
+    const char* error;  // empty: SRT
+  } cases[] = {
+      {"1\r\n00:00:01,000 --> 00:00:02,500\r\nHi\r\n", ""},
+      {"\n\n7\n00:00:01,000 --> 00:00:02,000\n", ""},  // blank lines before
+      {"", ""},                                        // nothing said
+      {" \n\n", ""},
+      {"<!DOCTYPE html>\n<html>Sign in</html>\n", "not SRT: \"<!DOCTYPE html>\""},
+      {R"({"error":"quota"})", R"(not SRT: "{\"error\":\"quota\"}")"},
+      {"1\nHi\n", "not SRT: \"1\""},  // a number without its timing
+      {"Hi\n00:00:01,000 --> 00:00:02,000\n", "not SRT: \"Hi\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto checked = checkSRT(c.text);
+    EXPECT_EQ(checked ? "" : checked.error().message, c.error);
+  }
+  EXPECT_EQ(checkSRT(std::string(200, 'x')).error().message,
+            "not SRT: \"" + std::string(80, 'x') + "\"");
+}
+
 TEST(SRTTime, ParsesAndFormatsStamps) {
   const struct {
     const char* text;

@@ -29,6 +29,13 @@ std::string inputFolderName(const std::string& input) {
 
 }  // namespace
 
+base::Result<base::File> lockTempFolder(const std::string& dir) {
+  base::File lock =
+      TRY(base::openFile(base::joinPath(dir, "transcribe.lock"), base::OpenMode::ReadWrite, 0600));
+  if (!TRY(lock.tryLock())) return base::fail(dir + " is in use by another transcribe run");
+  return lock;
+}
+
 base::Result<std::string> makeDefaultTempDir(const std::string& input) {
   const std::string root = defaultTempRoot();
   TRY_VOID(base::makePrivateDir(root));

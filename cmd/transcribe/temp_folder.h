@@ -7,6 +7,7 @@
 #include <string>
 
 #include "internal/base/error.h"
+#include "internal/base/file.h"
 
 namespace transcribe {
 
@@ -17,5 +18,11 @@ namespace transcribe {
 // for an input that cannot be looked at the private folder itself: reading
 // the input fails first.
 base::Result<std::string> makeDefaultTempDir(const std::string& input);
+
+// Takes the folder of parts for this run alone, while the returned file is
+// open: two runs on one input (or one -tmp folder) would replace each
+// other's parts. The lock is the file "transcribe.lock" in dir. Fails with
+// "<dir> is in use by another transcribe run", or the open's error.
+base::Result<base::File> lockTempFolder(const std::string& dir);
 
 }  // namespace transcribe

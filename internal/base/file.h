@@ -55,6 +55,10 @@ struct File {
   Result<FileId> id();
   // Whether the file is a regular file (not a device, a pipe or a folder).
   bool isRegular();
+  // Takes the whole file's exclusive lock without waiting, held until the
+  // file is closed: false when another open of it holds the lock.
+  // "lock <path>: <cause>" when the system cannot lock it.
+  Result<bool> tryLock();
   // Closes the file, reporting what the system reports; the destructor
   // closes silently.
   Result<void> close();

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,6 +137,12 @@ Result<FileId> File::id() {
 bool File::isRegular() {
   struct stat st {};
   return ::fstat(fdOf(*this), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+Result<bool> File::tryLock() {
+  if (::flock(fdOf(*this), LOCK_EX | LOCK_NB) == 0) return true;
+  if (errno == EWOULDBLOCK) return false;
+  return osError("lock", path, errno);
 }
 
 Result<void> File::close() {

@@ -165,6 +165,17 @@ bool File::isRegular() {
          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+Result<bool> File::tryLock() {
+  OVERLAPPED whole{};
+  if (::LockFileEx(handleOf(*this), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                   MAXDWORD, MAXDWORD, &whole)) {
+    return true;
+  }
+  const DWORD code = ::GetLastError();
+  if (code == ERROR_LOCK_VIOLATION) return false;
+  return osError("lock", path, code);
+}
+
 Result<void> File::close() {
   if (!isOpen()) return {};
   if (!::CloseHandle(reinterpret_cast<HANDLE>(std::exchange(native, kClosed)))) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "internal/base/error.h"
+#include "internal/base/file.h"
 
 namespace base {
 
@@ -21,5 +22,12 @@ Result<void> checkPrivateDir(const std::string& dir);
 
 // createPrivateDir, then checkPrivateDir.
 Result<void> makePrivateDir(const std::string& dir);
+
+// Opens for reading a file that this user alone put at path, in a folder
+// others may write: a regular file of this user's with no other name,
+// never what a link leads to. Fails with "open <path>: is a symbolic
+// link", "<path> is not a regular file", "<path> belongs to another user
+// (uid N)", "<path> has other names", or "open <path>: <cause>".
+Result<File> openOwnFile(const std::string& path);
 
 }  // namespace base

@@ -1,5 +1,6 @@
 #include "internal/base/private_dir.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +51,32 @@ Result<void> checkPrivateDir(const std::string& dir) {
 Result<void> makePrivateDir(const std::string& dir) {
   TRY_VOID(createPrivateDir(dir));
   return checkPrivateDir(dir);
+}
+
+Result<File> openOwnFile(const std::string& path) {
+  File file;
+  file.path = path;
+  // Not blocking on a pipe planted at the name; the check below refuses it.
+  file.native = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (file.native < 0) {
+    const int error = errno;
+    struct stat link {};
+    if (error == ELOOP && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      return fail("open " + path + ": is a symbolic link");
+    }
+    return fail("open " + path + ": " + systemErrorText(error));
+  }
+  struct stat st {};
+  if (::fstat(static_cast<int>(file.native), &st) != 0) {
+    return fail("stat " + path + ": " + systemErrorText(errno));
+  }
+  if (!S_ISREG(st.st_mode)) return fail(path + " is not a regular file");
+  if (st.st_uid != ::geteuid()) {
+    return fail(fmt::format("{} belongs to another user (uid {})", path, st.st_uid));
+  }
+  // A hard link another user made to a file of this user's.
+  if (st.st_nlink != 1) return fail(path + " has other names");
+  return file;
 }
 
 }  // namespace base

@@ -15,6 +15,15 @@
 namespace base {
 namespace {
 
+// A SID as text ("S-1-5-21-..."), empty when it cannot be written.
+std::string sidText(PSID sid) {
+  wchar_t* text = nullptr;
+  if (!::ConvertSidToStringSidW(sid, &text)) return "";
+  std::string result = win32::utf8(text);
+  ::LocalFree(text);
+  return result;
+}
+
 // The user this process runs as, as a SID text ("S-1-5-21-...").
 std::string currentUserSid() {
   HANDLE token = nullptr;
@@ -23,14 +32,8 @@ std::string currentUserSid() {
   DWORD size = 0;
   ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
   std::vector<char> buffer(size);
-  wchar_t* text = nullptr;
-  if (!::GetTokenInformation(token, TokenUser, buffer.data(), size, &size) ||
-      !::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
-    return "";
-  }
-  std::string sid = win32::utf8(text);
-  ::LocalFree(text);
-  return sid;
+  if (!::GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) return "";
+  return sidText(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
 }
 
 }  // namespace
@@ -72,12 +75,7 @@ Result<void> checkPrivateDir(const std::string& dir) {
       ::GetNamedSecurityInfoW(win32::wide(path).c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
                               &owner, nullptr, nullptr, nullptr, &descriptor);
   if (error != ERROR_SUCCESS) return win32::osError("stat", path, error);
-  wchar_t* ownerText = nullptr;
-  std::string ownerSid;
-  if (::ConvertSidToStringSidW(owner, &ownerText)) {
-    ownerSid = win32::utf8(ownerText);
-    ::LocalFree(ownerText);
-  }
+  const std::string ownerSid = sidText(owner);
   ::LocalFree(descriptor);
   if (ownerSid != currentUserSid()) {
     return fail(dir + " belongs to another user (" + ownerSid + ")");
@@ -88,6 +86,40 @@ Result<void> checkPrivateDir(const std::string& dir) {
 Result<void> makePrivateDir(const std::string& dir) {
   TRY_VOID(createPrivateDir(dir));
   return checkPrivateDir(dir);
+}
+
+Result<File> openOwnFile(const std::string& path) {
+  File file;
+  file.path = path;
+  // The name itself, not what a link or junction there leads to.
+  const HANDLE handle =
+      ::CreateFileW(win32::wide(path).c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return win32::osError("open", path, ::GetLastError());
+  file.native = reinterpret_cast<std::intptr_t>(handle);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) {
+    return win32::osError("stat", path, ::GetLastError());
+  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return fail("open " + path + ": is a symbolic link");
+  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return fail(path + " is not a regular file");
+  }
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD error = ::GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                                        nullptr, nullptr, nullptr, &descriptor);
+  if (error != ERROR_SUCCESS) return win32::osError("stat", path, error);
+  const std::string ownerSid = sidText(owner);
+  ::LocalFree(descriptor);
+  if (ownerSid != currentUserSid()) {
+    return fail(path + " belongs to another user (" + ownerSid + ")");
+  }
+  if (info.nNumberOfLinks != 1) return fail(path + " has other names");
+  return file;
 }
 
 }  // namespace base

@@ -42,8 +42,8 @@ base::Error overwritesInput(const std::string& path) {
 // existing file is emptied only once it is known not to be the input, and
 // a symbolic link in its place is refused rather than followed.
 base::Result<base::File> createPart(const PartWriter& writer, size_t index) {
-  base::File file =
-      TRY(base::openFile(pathInOutDir(writer.outDir, partName(index)), base::OpenMode::ReadWrite));
+  base::File file = TRY(base::openFile(pathInOutDir(writer.outDir, partName(index)),
+                                       base::OpenMode::ReadWrite, writer.permissions));
   const auto id = file.id();
   if (!id) return base::wrap("wav", id.error());
   if (*id == writer.input) return std::unexpected(overwritesInput(file.path));

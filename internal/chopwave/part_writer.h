@@ -22,8 +22,9 @@ namespace chopwave {
 struct PartWriter {
   std::string outDir;
   AudioFormat format;
-  base::FileId input;          // the file being read
-  std::vector<Segment> parts;  // the finished parts
+  base::FileId input;           // the file being read
+  std::vector<Segment> parts;   // the finished parts
+  unsigned permissions = 0666;  // of each part's file when it is new, before the mask
 
   // The part being written: its file (not open before its first frame),
   // its first frame in the input and the frames written to it so far.

@@ -24,6 +24,9 @@ struct QuietTest {
 
 QuietTest quietTest(const AudioFormat& format);
 
+// The magnitude of full scale in the steps of sampleMagnitude.
+double fullScale(const AudioFormat& format);
+
 // The value of one sample in −1 … +1 (the most negative codes a hair below).
 template <int Bytes>
 inline double sampleValue(const uint8_t* p) {

@@ -201,7 +201,8 @@ LengthFault lengthFault(base::Duration maxLen, base::Duration tolerance) {
 
 base::Result<std::vector<Segment>> SplitFile(const std::string& input, const std::string& outDir,
                                              base::Duration maxLen, base::Duration tolerance,
-                                             std::ostream& warnings, base::ProgressBar* progress) {
+                                             std::ostream& warnings, base::ProgressBar* progress,
+                                             unsigned partPermissions) {
   switch (lengthFault(maxLen, tolerance)) {
     case LengthFault::MaxLen:
       return base::fail(fmt::format("invalid maximum part length {}: must be greater than 0s",
@@ -216,6 +217,7 @@ base::Result<std::vector<Segment>> SplitFile(const std::string& input, const std
   Input in = TRY(openInput(input));
   const AudioFormat format = in.format();
   PartWriter writer(outDir, format, TRY(in.file->id()));
+  writer.permissions = partPermissions;
   TRY_VOID(checkInputIsNoPart(writer));
 
   const size_t frameSize = static_cast<size_t>(format.frameSize());

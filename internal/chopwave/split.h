@@ -40,10 +40,12 @@ LengthFault lengthFault(base::Duration maxLen, base::Duration tolerance);
 // any part is written. On other failures, the parts written before stay.
 // Damaged stretches inside an MP3 become silence of their length, each with
 // a line on warnings. A progress bar, when given, follows the bytes of the
-// input read; clearing it at the end is left to the caller.
+// input read; clearing it at the end is left to the caller. New part files
+// get partPermissions before the process's mask.
 base::Result<std::vector<Segment>> SplitFile(const std::string& input, const std::string& outDir,
                                              base::Duration maxLen, base::Duration tolerance,
                                              std::ostream& warnings = std::cerr,
-                                             base::ProgressBar* progress = nullptr);
+                                             base::ProgressBar* progress = nullptr,
+                                             unsigned partPermissions = 0666);
 
 }  // namespace chopwave

@@ -5,6 +5,7 @@
 #include "internal/base/environment.h"
 #include "internal/base/http.h"
 #include "internal/base/redact.h"
+#include "internal/base/text.h"
 #include "internal/openai/multipart.h"
 
 namespace openai {
@@ -28,6 +29,23 @@ base::Result<std::string> textMember(const std::string& body) {
   if (text == reply.end() || text->is_null()) return std::string();
   if (!text->is_string()) return base::fail("json: member \"text\" is not a string");
   return text->get<std::string>();
+}
+
+// A media type that no transcript comes as: the page or error document of a
+// proxy or portal that answered 200 in the service's place.
+bool isDocumentType(std::string_view contentType) {
+  std::string type(base::trimSpace(contentType.substr(0, contentType.find(';'))));
+  for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return type == "text/html" || type == "application/xhtml+xml" || type == "application/json" ||
+         type.ends_with("+json") || type == "application/xml" || type == "text/xml" ||
+         type.ends_with("+xml");
+}
+
+// The start of a 200 answer's body, for a message.
+std::string startOfBody(const base::HttpResponse& response) {
+  base::HttpResponse start{.body = response.body.substr(0, base::kMaxErrorBodyKept),
+                           .bodySize = response.body.size()};
+  return base::shownBody(start);
 }
 
 base::InFlightLimit::Outcome outcomeOf(const base::AttemptResult<base::HttpResponse>& result) {
@@ -74,7 +92,14 @@ base::Result<Transcription> transcribe(const Client& client, const AudioTranscri
   const base::HttpResponse response = TRY(base::withRetries<base::HttpResponse>(
       calls.retrying, calls.subject, [&] { return upload(request, calls.inFlight); }));
   const std::string& format = p.ResponseFormat;
-  if (format == "srt" || format == "vtt" || format == "text") return Transcription{response.body};
+  if (format == "srt" || format == "vtt" || format == "text") {
+    const std::string_view type = base::findHeader(response, "Content-Type").value_or("");
+    if (isDocumentType(type)) {
+      return base::fail("openai: not a transcript: " + std::string(type) + " - " +
+                        startOfBody(response));
+    }
+    return Transcription{response.body};
+  }
   return Transcription{TRY(textMember(response.body))};
 }
 

@@ -50,7 +50,9 @@ struct TranscribeCalls {
 
 // Uploads the audio and returns the text: the raw reply for the formats
 // "srt", "vtt" and "text", else the "text" member of the JSON reply. Any
-// status but 200 fails with "openai: <code> <reason>: <body>". A request
+// status but 200 fails with "openai: <code> <reason>: <body>"; a raw reply
+// whose Content-Type says HTML, JSON or XML (a portal's or proxy's page)
+// with "openai: not a transcript: <type> - <body>", never sent again. A request
 // that fails in passing (a transport failure, 408, 429, 500, 502, 503, 504)
 // is sent again, whole, as calls say; the error is the last attempt's. The
 // key never appears in an error.

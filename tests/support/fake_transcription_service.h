@@ -46,6 +46,7 @@ struct Received {
 struct Reply {
   int status = 200;
   std::string body;
+  std::string contentType;  // sent when not empty
 };
 
 // A seeded random mix of passing faults: each answer fails with the given
@@ -261,7 +262,10 @@ struct FakeService {
     inFlight--;
   }
 
-  static std::string response(const Reply& reply) { return response(reply.status, reply.body); }
+  static std::string response(const Reply& reply) {
+    return response(reply.status, reply.body,
+                    reply.contentType.empty() ? "" : "Content-Type: " + reply.contentType + "\r\n");
+  }
 };
 
 struct FormPart {

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -219,18 +220,46 @@ TEST(TranscribeTool, JoinsThePartsIntoOneShiftedAndRenumberedSRT) {
   }
 }
 
-TEST(TranscribeTool, ASingleShortPartIsSkippedAndGivesAnEmptyOutput) {
-  Session s;
-  s.dir.write("blip.wav", toneWav(400));  // 50 ms
-  s.dir.write("out.srt", "old");
-  const auto run = s.run({"-input", "blip.wav", "-progress"}, {{"OPENAI_API_KEY", "sk-env"}});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err,
-            "transcribing 1/1: part_001.wav\nskipping short segment 1 (50ms)\n"
-            "1 WAV part, 0.0 MB, kept in " +
-                s.tmp + "\n");
-  EXPECT_EQ(s.dir.read("out.srt"), "");
-  EXPECT_TRUE(s.service.received().empty());
+// Silence is judged against the recording's loudest frame: a quiet
+// recording is speech; a run that sends nothing fails, every part skipped
+// told with or without -progress.
+TEST(TranscribeTool, JudgesSilenceByTheRecordingAndFailsWhenNothingIsSent) {
+  if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
+  const auto tone = [](int64_t frames, int level) {
+    std::string data;
+    for (int64_t i = 0; i < frames; i++)
+      data += chopwave::testing::sample(16, i % 16 < 8 ? level : -level);
+    return data;
+  };
+  const struct {
+    const char* name;
+    std::string wav;
+    size_t sent;
+    std::string err;  // "<tmp>" for the folder of parts
+  } cases[] = {
+      {"peak at -48 dBFS", chopwave::testing::wavFile(1, 8000, 16, tone(2 * kSecond, 130)), 1,
+       "1 WAV part, 0.0 MB, kept in <tmp>\n"},
+      {"digital silence", chopwave::testing::wavFile(1, 8000, 16, tone(2 * kSecond, 0)), 0,
+       "skipping silent segment 1 (2s)\n"
+       "nothing to transcribe: every part of talk.wav is silent or too short\n"},
+      {"too short", toneWav(400), 0,
+       "skipping short segment 1 (50ms)\n"
+       "nothing to transcribe: every part of talk.wav is silent or too short\n"},
+      {"no frames", chopwave::testing::wavFile(1, 8000, 16, ""), 0,
+       "nothing to transcribe: every part of talk.wav is silent or too short\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    s.service.answer = [](const Received&, size_t) { return Reply{200, partSRT(1)}; };
+    s.dir.write("talk.wav", c.wav);
+    s.dir.write("out.srt", "old");
+    const auto run = s.run({"-input", "talk.wav"});
+    EXPECT_EQ(run.status, c.sent > 0 ? 0 : 1);
+    EXPECT_EQ(run.err, std::regex_replace(c.err, std::regex("<tmp>"), s.tmp));
+    EXPECT_EQ(s.service.received().size(), c.sent);
+    EXPECT_EQ(s.dir.read("out.srt") == "old", c.sent == 0);
+  }
 }
 
 TEST(TranscribeTool, AFailingPartEndsTheRunWithoutOutput) {
@@ -445,14 +474,14 @@ TEST(TranscribeTool, TheDefaultTemporaryFolderIsPrivateWithAFolderPerInput) {
   for (const auto& [input, folders] : runs) {
     SCOPED_TRACE(input);
     const auto run = s.run({"-input", input}, {{"OPENAI_API_KEY", "sk-env"}});
-    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(run.err.ends_with(" is silent or too short\n")) << run.err;
     EXPECT_EQ(modeOf(root) & 077, 0u);
     inputFolders = folderNames(root);
     EXPECT_EQ(inputFolders.size(), folders);
     for (const std::string& name : inputFolders) {
       const std::string folder = base::joinPath(root, name);
       EXPECT_EQ(modeOf(folder) & 077, 0u);
-      EXPECT_EQ(folderNames(folder), std::vector<std::string>{"part_001.wav"});
+      EXPECT_EQ(folderNames(folder), (std::vector<std::string>{"part_001.wav", "transcribe.lock"}));
     }
   }
   ASSERT_EQ(inputFolders.size(), 2u);
@@ -691,6 +720,144 @@ TEST(TranscribeTool, AVideoBecomesWebVTTAndASilentPartIsNeverSent) {
             "2\n" +
                 vttTime(third + 8000) + " --> " + vttTime(third + 16000) +
                 "\nSaid in request 2 &amp; more\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The transcripts kept in a folder, by name.
+std::vector<std::string> keptTranscripts(const std::string& dir) {
+  std::vector<std::string> kept;
+  for (const std::string& name : folderNames(dir)) {
+    if (name.ends_with(".srt")) kept.push_back(dir + "/" + name);
+  }
+  return kept;
+}
+
+TEST(TranscribeTool, AnAnswerThatIsNoTranscriptFailsThePartAndIsNeverKept) {
+  if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
+  const std::string page = "<!DOCTYPE html><html>Sign in to the network</html>";
+  const struct {
+    const char* name;
+    Reply reply;
+    std::string error;  // after "transcribe <part>: "
+  } cases[] = {
+      {"a portal's page",
+       {200, page, "text/html"},
+       "openai: not a transcript: text/html - " + page},
+      {"a page sent as text", {200, page, "text/plain"}, "not SRT: \"" + page.substr(0, 80) + "\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    s.dir.write("talk.wav", toneWav(2 * kSecond));
+    s.service.answer = [&](const Received&, size_t) { return c.reply; };
+    const auto failed = s.run({"-input=talk.wav"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, "transcribe " + s.tmp + "/part_001.wav: " + c.error + "\n");
+    EXPECT_FALSE(base::pathExists(s.dir.file("out.srt")));
+    EXPECT_EQ(keptTranscripts(s.tmp), std::vector<std::string>{});
+
+    // The healthy service is asked again.
+    s.service.answer = [](const Received&, size_t) { return Reply{200, partSRT(1)}; };
+    const auto healthy = s.run({"-input=talk.wav"});
+    ASSERT_EQ(healthy.status, 0) << healthy.err;
+    EXPECT_EQ(s.service.received().size(), 2u);
+    EXPECT_EQ(s.dir.read("out.srt"),
+              "1\n00:00:01,000 --> 00:00:02,500\nPart 1\n\n2\n"
+              "00:00:03,000 --> 00:00:04,000\nmore\n\n");
+  }
+}
+
+// In a folder others may write, what has a kept transcript's name (computable
+// from the parts) is taken only when this user kept it there.
+TEST(TranscribeTool, TakesOnlyTheKeptTranscriptsOfItsOwnUser) {
+  if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
+  const std::string secretSRT = "1\n00:00:01,000 --> 00:00:02,000\nthe victim's secret\n";
+  const struct {
+    const char* name;
+    std::function<void(const std::string& kept, const std::string& secret)> plant;
+    std::string why;  // with "{}" for the kept transcript's path
+    bool asRoot = false;
+  } cases[] = {
+      {"a link",
+       [](const std::string& kept, const std::string& secret) {
+         ASSERT_EQ(::symlink(secret.c_str(), kept.c_str()), 0);
+       },
+       "open {}: is a symbolic link"},
+      {"a hard link",
+       [](const std::string& kept, const std::string& secret) {
+         ASSERT_EQ(::link(secret.c_str(), kept.c_str()), 0);
+       },
+       "{} has other names"},
+      {"another user's file",
+       [&](const std::string& kept, const std::string&) {
+         ASSERT_TRUE(base::writeFile(kept, secretSRT));
+         ASSERT_EQ(::chown(kept.c_str(), 65534, 65534), 0);
+       },
+       "{} belongs to another user (uid 65534)", true},
+      {"a page an older run kept",
+       [](const std::string& kept, const std::string&) {
+         ASSERT_TRUE(base::writeFile(kept, "<html>Sign in</html>", 0600));
+       },
+       "{}: not SRT: \"<html>Sign in</html>\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.asRoot && ::geteuid() != 0) {
+      std::cerr << "skipping \"" << c.name << "\": a file of another user needs root\n";
+      continue;
+    }
+    Session s;
+    s.dir.write("talk.wav", toneWav(2 * kSecond));
+    s.service.answer = [](const Received&, size_t) { return Reply{200, partSRT(1)}; };
+    ASSERT_EQ(s.run({"-input=talk.wav"}).status, 0);
+    const auto kept = keptTranscripts(s.tmp);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(modeOf(kept[0]), 0600u);
+    EXPECT_EQ(modeOf(s.tmp + "/part_001.wav"), 0600u);
+    const std::string clean = s.dir.read("out.srt");
+
+    ASSERT_TRUE(base::removeFile(kept[0]));
+    const std::string secret = s.dir.write("secret.srt", secretSRT);
+    c.plant(kept[0], secret);
+    const auto run = s.run({"-input=talk.wav"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.err.starts_with(
+        "ignoring kept transcript: " + fmt::format(fmt::runtime(c.why), kept[0]) + "\n"))
+        << run.err;
+    EXPECT_EQ(s.service.received().size(), 2u);
+    EXPECT_EQ(s.dir.read("out.srt"), clean);
+    EXPECT_EQ(s.dir.read("secret.srt"), secretSRT);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Two runs into one folder would replace each other's parts: the second
+// stops before it writes any; once the first is done, a run goes ahead.
+TEST(TranscribeTool, ASecondRunInOneFolderStopsBeforeWritingAnyPart) {
+  if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
+  Session s;
+  s.service.answer = [](const Received&, size_t) { return Reply{200, partSRT(1)}; };
+  s.dir.write("talk.wav", toneWav(2 * kSecond));
+  ASSERT_TRUE(base::makeDirs(s.tmp));
+  {
+    auto other = base::openFile(s.tmp + "/transcribe.lock", base::OpenMode::ReadWrite);
+    ASSERT_TRUE(other && *other->tryLock());
+    const auto run = s.run({"-input=talk.wav"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "unusable temporary folder: " + s.tmp +
+                           " is in use by another transcribe run; wait for it or choose another "
+                           "with -tmp\n");
+    EXPECT_FALSE(base::pathExists(s.tmp + "/part_001.wav"));
+  }
+  const auto run = s.run({"-input=talk.wav"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(s.service.received().size(), 1u);
 }
 
 }  // namespace
