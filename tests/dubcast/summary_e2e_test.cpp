@@ -66,11 +66,13 @@ TEST_F(SummaryTest, CountsWhereEachClipCameFromAndHowFarClipsWerePushedBack) {
   }
   // The first two clips are made and uploaded; the second is then removed
   // from the local cache, so that only the bucket still holds it.
-  const ToolRun first = dubcast({"-l", "2", "-s", s3::testing::testBucket, "-o", "first.wav"});
+  // With -l 2 the output ends a second after the second cue.
+  const ToolRun first =
+      dubcast({"-l", "2", "-s", s3::testing::testBucket, "-p", "1s", "-o", "first.wav"});
   ASSERT_EQ(first.status, 0) << first.out << first.err;
   EXPECT_TRUE(first.out.ends_with(
       "Created mixed audio file: first.wav\n"
-      "Summary: first.wav, 3s long; clips: 0 from the local cache, 0 from S3, 2 synthesised; 1 "
+      "Summary: first.wav, 1.5s long; clips: 0 from the local cache, 0 from S3, 2 synthesised; 1 "
       "pushed back, largest delay 220ms\n"))
       << first.out;
   ASSERT_TRUE(std::filesystem::remove(dir.file(createdClip(first.out, 2))));
