@@ -20,11 +20,12 @@ void removeHeldNames() {
   }
 }
 
-// Up to two seconds for the children to end: the signal of a terminal
-// reaches them too.
+// Up to five seconds for the children to end: the signal of a terminal
+// reaches them too, and ffmpeg, stopped while it starts on a busy machine,
+// may still make its output before it ends.
 void waitForChildren() {
   const timespec pause{0, 10'000'000};
-  for (int tries = 0; tries < 200; tries++) {
+  for (int tries = 0; tries < 500; tries++) {
     const pid_t ended = ::waitpid(-1, nullptr, WNOHANG);
     if (ended < 0) return;  // no child left
     if (ended == 0) ::nanosleep(&pause, nullptr);
