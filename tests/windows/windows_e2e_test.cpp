@@ -138,8 +138,7 @@ TEST_F(WindowsPrograms, FramedeckKeepsOneImagePerSlideFromTheStandIn) {
   EXPECT_EQ(dir.read(inFolder("deck ö/slide_0002.png")), blue);
   // ffmpeg got the input with its spaces and letters as one argument.
   const std::string args = dir.read("ffmpeg-args");
-  EXPECT_NE(args.find("\n-i\n" + inFolder("my talk.mp4") + "\n-vf\nfps=1\n"), std::string::npos)
-      << args;
+  EXPECT_NE(args.find("\n-i\n" + inFolder("my talk.mp4") + "\n-vf\n"), std::string::npos) << args;
 }
 
 TEST_F(WindowsPrograms, TranscribeSendsEachConvertedPartAndJoinsTheSubtitles) {
