@@ -1,22 +1,24 @@
 #include "internal/base/environment.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace base {
 
-bool holdsSecret(std::string_view name) {
-  static constexpr std::string_view kNames[] = {"OPENAI_API_KEY", "ELEVENLABS_API_KEY",
-                                                "AWS_SECRET_ACCESS_KEY", "AWS_SESSION_TOKEN"};
-  static constexpr std::string_view kSuffixes[] = {"_API_KEY", "_TOKEN", "_SECRET", "_PASSWORD"};
-  std::string upper(name);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (std::string_view secret : kNames) {
-    if (upper == secret) return true;
-  }
-  for (std::string_view suffix : kSuffixes) {
-    if (upper.ends_with(suffix)) return true;
-  }
-  return false;
+bool nameAllowed(std::string_view name, std::span<const std::string_view> allowed) {
+  const auto sameLetters = [](std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+      return std::toupper(static_cast<unsigned char>(x)) ==
+             std::toupper(static_cast<unsigned char>(y));
+    });
+  };
+  return std::ranges::any_of(allowed, [&](std::string_view entry) {
+    if (entry.ends_with('*')) {
+      entry.remove_suffix(1);
+      return name.size() >= entry.size() && sameLetters(name.substr(0, entry.size()), entry);
+    }
+    return sameLetters(name, entry);
+  });
 }
 
 }  // namespace base

@@ -2,6 +2,7 @@
 // process is given.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,15 +12,16 @@ namespace base {
 // The value of a variable; empty when it is not set.
 std::string environmentValue(const std::string& name);
 
-// Whether the variable's name says it holds a secret: the services' keys
-// and the S3 credentials by name, and whatever by its name is a key, token,
-// secret or password. Compared without regard to case, as Windows reads
-// names.
-bool holdsSecret(std::string_view name);
+// Whether a variable named name is among the allowed: each entry is a whole
+// name, or a prefix when it ends with '*'. Compared without regard to case,
+// as Windows reads names.
+bool nameAllowed(std::string_view name, std::span<const std::string_view> allowed);
 
-// This process's environment ("NAME=value" each) less the variables that
-// hold secrets: a child needs none of them, and a converter may print or
-// log what it was given.
+// The part of this process's environment ("NAME=value" each) that the
+// converters a program starts use: where programs and libraries are, the
+// user's folders and locale, the system's own variables. Everything else
+// stays here, so that no key, password or address with credentials reaches
+// a child, whatever its name.
 std::vector<std::string> childEnvironment();
 
 }  // namespace base

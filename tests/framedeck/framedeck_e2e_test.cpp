@@ -257,14 +257,17 @@ TEST_F(RealFfmpeg, FfmpegFailureIsReportedInItsOwnWords) {
   EXPECT_FALSE(base::nameExists(dir.file("deck")));
 }
 
-// ffmpeg stand-in: records its arguments, copies the prepared frames into
-// the folder of its last argument and exits with the status asked for,
-// saying a few words first when that is a failure.
+// ffmpeg stand-in, in the test folder's bin: records its arguments in
+// ffmpeg-args, copies the prepared frames of frames into the folder of its
+// last argument and exits with the status in ffmpeg-status, saying a few
+// words first when that is a failure. It finds all three beside its own
+// folder, as framedeck passes children no variables of its own.
 constexpr const char* kFakeFfmpeg = R"sh(#!/bin/sh
-printf '%s\n' "$@" > "$FAKE_FFMPEG_ARGS"
+here="$(dirname "$0")/.."
+printf '%s\n' "$@" > "$here/ffmpeg-args"
 for last; do :; done
-cp -R "$FAKE_FFMPEG_FRAMES"/. "$(dirname "$last")"
-status="${FAKE_FFMPEG_STATUS:-0}"
+cp -R "$here/frames"/. "$(dirname "$last")"
+status="$(cat "$here/ffmpeg-status" 2>/dev/null || echo 0)"
 [ "$status" = 0 ] || printf 'Conversion failed!\n\n' >&2
 exit "$status"
 )sh";
@@ -286,11 +289,9 @@ class FakeFfmpeg : public ::testing::Test {
 
   ToolRun framedeck(const std::vector<std::string>& args, const std::string& status = "0") {
     const char* path = std::getenv("PATH");
+    dir.write("ffmpeg-status", status);
     ToolOptions options{.cwd = dir.path,
-                        .env = {{"PATH", dir.file("bin") + ":" + (path ? path : "")},
-                                {"FAKE_FFMPEG_ARGS", dir.file("ffmpeg-args")},
-                                {"FAKE_FFMPEG_FRAMES", dir.file("frames")},
-                                {"FAKE_FFMPEG_STATUS", status}}};
+                        .env = {{"PATH", dir.file("bin") + ":" + (path ? path : "")}}};
     return runTool("framedeck", args, options);
   }
 
@@ -459,9 +460,10 @@ TEST_F(FakeFfmpeg, CtrlCWhileSamplingLeavesNoFrames) {
   // Hands over its frames, reports them, and samples on until stopped.
   const std::string script = dir.write("bin/ffmpeg", R"sh(#!/bin/sh
 for last; do :; done
-cp -R "$FAKE_FFMPEG_FRAMES"/. "$(dirname "$last")"
+here="$(dirname "$0")/.."
+cp -R "$here/frames"/. "$(dirname "$last")"
 echo frame=3
-: > "$FAKE_FFMPEG_READY"
+: > "$here/ready"
 exec sleep 60
 )sh");
   ::chmod(script.c_str(), 0755);
@@ -472,9 +474,7 @@ exec sleep 60
   const std::string errors = dir.file("errors");
   std::vector<std::string> words = {program, "-input", dir.file("talk.mp4"), "-out",
                                     dir.file("deck")};
-  std::vector<std::string> env = {"PATH=" + dir.file("bin") + ":/usr/bin:/bin",
-                                  "FAKE_FFMPEG_FRAMES=" + dir.file("frames"),
-                                  "FAKE_FFMPEG_READY=" + dir.file("ready")};
+  std::vector<std::string> env = {"PATH=" + dir.file("bin") + ":/usr/bin:/bin"};
   if (const char* options = std::getenv("ASAN_OPTIONS")) {
     env.push_back(std::string("ASAN_OPTIONS=") + options);
   }
@@ -512,10 +512,7 @@ TEST_F(FakeFfmpeg, AListingThatCannotBeWrittenFails) {
   const ToolRun run =
       runTool("/bin/sh",
               {"-c", kit::testing::binPath("framedeck") + " -input talk.mp4 -out deck > /dev/full"},
-              {.cwd = dir.path,
-               .env = {{"PATH", dir.file("bin") + ":" + (path ? path : "")},
-                       {"FAKE_FFMPEG_ARGS", dir.file("ffmpeg-args")},
-                       {"FAKE_FFMPEG_FRAMES", dir.file("frames")}}});
+              {.cwd = dir.path, .env = {{"PATH", dir.file("bin") + ":" + (path ? path : "")}}});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "write listing: write standard output: no space left on device\n");
 }

@@ -527,25 +527,34 @@ TEST(TranscribeTool, RefusesADefaultTemporaryFolderOthersCouldTamperWith) {
   EXPECT_EQ(folderNames(s.dir.path), (std::vector<std::string>{"key", "systmp", "talk.wav"}));
 }
 
+// The converter gets only what it needs from the environment: no key, by
+// whatever name, and no address that carries a password.
 TEST(TranscribeTool, TheConverterSeesNoSecrets) {
   Session s;
   const std::string bin = s.dir.file("bin");
   ASSERT_TRUE(base::makeDirs(bin));
-  s.dir.write("bin/ffmpeg", "#!/bin/sh\nenv > \"$ENV_DUMP\"\nexit 1\n");
+  s.dir.write("bin/ffmpeg", "#!/bin/sh\nenv > \"$(dirname \"$0\")/../env\"\nexit 1\n");
   ASSERT_EQ(::chmod((bin + "/ffmpeg").c_str(), 0755), 0);
   s.dir.write("talk.wav", toneWav(8000));
   const char* path = std::getenv("PATH");
-  const auto run = s.run({"-input=talk.wav"}, {{"PATH", bin + ":" + (path ? path : "")},
-                                               {"ENV_DUMP", s.dir.file("env")},
-                                               {"ELEVENLABS_API_KEY", "sk-eleven"},
-                                               {"DEPLOY_TOKEN", "tok"}});
+  const auto run =
+      s.run({"-input=talk.wav"}, {{"PATH", bin + ":" + (path ? path : "")},
+                                  {"LANG", "C.UTF-8"},
+                                  {"ELEVENLABS_API_KEY", "sk-eleven"},
+                                  {"DEPLOY_TOKEN", "tok"},
+                                  {"OPENAI_BASE_URL", "http://user:hunter2@127.0.0.1:9/v1"},
+                                  {"GITHUB_PAT", "ghp-pat"},
+                                  {"DATABASE_URL", "postgres://db:dbpass@host/db"},
+                                  {"GOOGLE_CREDENTIALS", "creds"}});
   EXPECT_EQ(run.status, 1);
   const std::string env = s.dir.read("env");
-  EXPECT_NE(env.find("ENV_DUMP="), std::string::npos);
+  EXPECT_NE(env.find("PATH=" + bin + ":"), std::string::npos) << env;
+  EXPECT_NE(env.find("LANG=C.UTF-8\n"), std::string::npos) << env;
   // The key read from the key file is kept in this process's environment.
-  EXPECT_EQ(env.find("sk-file-key"), std::string::npos);
-  EXPECT_EQ(env.find("sk-eleven"), std::string::npos);
-  EXPECT_EQ(env.find("DEPLOY_TOKEN"), std::string::npos);
+  for (const char* secret :
+       {"sk-file-key", "sk-eleven", "DEPLOY_TOKEN", "hunter2", "ghp-pat", "dbpass", "creds"}) {
+    EXPECT_EQ(env.find(secret), std::string::npos) << secret;
+  }
 }
 
 TEST(TranscribeTool, WithoutAnInputPrintsTheUsage) {

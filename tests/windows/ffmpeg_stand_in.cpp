@@ -1,12 +1,12 @@
 // A stand-in for ffmpeg.exe in the tests of the Windows programs under Wine,
 // which starts a Linux program but neither waits for it nor passes its exit
-// status. Writes its arguments, one a line, to FAKE_FFMPEG_ARGS; hands over
-// the prepared frames of FAKE_FFMPEG_FRAMES into the folder of its last
-// argument, or else copies the input after -i to its last argument; and
-// exits with FAKE_FFMPEG_STATUS (0 when unset).
+// status. When the current folder holds a folder "frames", it writes its
+// arguments, one a line, to "ffmpeg-args" there and hands over the prepared
+// frames into the folder of its last argument; else it copies the input
+// after -i to its last argument. (The programs pass their children no
+// variables of their own, so the stand-in takes nothing from them.)
 #include <windows.h>
 
-#include <cstdlib>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
@@ -23,27 +23,18 @@ std::string utf8(const std::wstring& text) {
   return out;
 }
 
-std::wstring variable(const wchar_t* name) {
-  const wchar_t* value = _wgetenv(name);
-  return value != nullptr ? value : L"";
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   namespace fs = std::filesystem;
-  if (const std::wstring argsFile = variable(L"FAKE_FFMPEG_ARGS"); !argsFile.empty()) {
-    std::ofstream out(fs::path(argsFile), std::ios::binary);
-    for (int i = 1; i < argc; i++) out << utf8(argv[i]) << '\n';
-  }
-  const std::wstring status = variable(L"FAKE_FFMPEG_STATUS");
-  if (!status.empty() && status != L"0") return std::stoi(status);
   if (argc < 2) return 1;
   const fs::path last = argv[argc - 1];
   // CopyFileW: the C++ library's copy_file does not replace a file here.
-  if (const std::wstring frames = variable(L"FAKE_FFMPEG_FRAMES"); !frames.empty()) {
+  if (fs::is_directory("frames")) {
+    std::ofstream out("ffmpeg-args", std::ios::binary);
+    for (int i = 1; i < argc; i++) out << utf8(argv[i]) << '\n';
     std::error_code error;
-    for (const auto& frame : fs::directory_iterator(fs::path(frames), error)) {
+    for (const auto& frame : fs::directory_iterator("frames", error)) {
       const fs::path to = last.parent_path() / frame.path().filename();
       if (!CopyFileW(frame.path().c_str(), to.c_str(), FALSE)) return 1;
     }

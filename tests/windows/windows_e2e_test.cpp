@@ -128,8 +128,7 @@ TEST_F(WindowsPrograms, FramedeckKeepsOneImagePerSlideFromTheStandIn) {
   dir.write(inFolder("my talk.mp4"), "a video");
   const ToolRun run = runTool(
       "framedeck", {"-input", inFolder("my talk.mp4"), "-out", inFolder("deck ö"), "-fps", "1"},
-      options({{"FAKE_FFMPEG_FRAMES", windowsPath(dir.file("frames"))},
-               {"FAKE_FFMPEG_ARGS", windowsPath(dir.file("ffmpeg-args"))}}));
+      options());
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string deck = kit::testing::shownPath(inFolder("deck ö"));
   EXPECT_EQ(run.out, "00:00:00 - 00:00:01\t" + deck + "\\slide_0001.png\n" +
