@@ -9,7 +9,7 @@
 
 namespace dubcast {
 
-std::string defaultTempDir() { return base::joinPath(base::tempFolder(), "dubcast-audio"); }
+std::string defaultTempDir() { return base::userTempFolder("dubcast-audio"); }
 
 base::Result<void> prepareCacheFolder(const std::string& dir) {
   // A folder the user names is theirs to share; only the default one lies

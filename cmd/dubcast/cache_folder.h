@@ -9,7 +9,8 @@
 
 namespace dubcast {
 
-// "dubcast-audio" in the system's temporary folder ($TMPDIR, else /tmp).
+// "dubcast-audio" in the system's temporary folder ($TMPDIR, else /tmp),
+// with the user's id in its name where users share that folder.
 std::string defaultTempDir();
 
 // Creates dir with its missing parents. The default folder is created 0700

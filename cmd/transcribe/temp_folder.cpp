@@ -11,7 +11,7 @@
 namespace transcribe {
 namespace {
 
-std::string defaultTempRoot() { return base::joinPath(base::tempFolder(), "transcribe"); }
+std::string defaultTempRoot() { return base::userTempFolder("transcribe"); }
 
 // Empty when the input cannot be looked at.
 std::string inputFolderName(const std::string& input) {

@@ -12,7 +12,8 @@
 namespace transcribe {
 
 // Creates (or checks) the private "transcribe" folder in the system's
-// temporary folder ($TMPDIR, else /tmp) and in it the input's own, named by
+// temporary folder ($TMPDIR, else /tmp; with the user's id in its name where
+// users share that folder) and in it the input's own, named by
 // a checksum of the input's full path, size and modification time, so that
 // a rerun on the same file finds its parts. Returns the input's folder, or
 // for an input that cannot be looked at the private folder itself: reading

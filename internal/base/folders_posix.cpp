@@ -1,5 +1,8 @@
+#include <unistd.h>
+
 #include "internal/base/environment.h"
 #include "internal/base/folders.h"
+#include "internal/base/paths.h"
 
 namespace base {
 
@@ -8,6 +11,10 @@ std::string homeFolder() { return environmentValue("HOME"); }
 std::string tempFolder() {
   const std::string tmp = environmentValue("TMPDIR");
   return tmp.empty() ? "/tmp" : tmp;
+}
+
+std::string userTempFolder(const std::string& name) {
+  return joinPath(tempFolder(), name + "-" + std::to_string(::getuid()));
 }
 
 // Data is installed with the system's packages.

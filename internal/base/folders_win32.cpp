@@ -18,6 +18,8 @@ std::string tempFolder() {
   return folder;
 }
 
+std::string userTempFolder(const std::string& name) { return joinPath(tempFolder(), name); }
+
 // A Windows program comes as a folder that a user unpacks anywhere.
 std::string bundledDataFolder() {
   const std::string program = win32::programPath();

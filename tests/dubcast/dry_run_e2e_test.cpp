@@ -47,7 +47,7 @@ std::string usage(const std::string& home, const std::string& tmp,
          "      --say string                 Text to speak instead of providing a VTT file\n"
          "      --speaker-voice string       Voice of one speaker, as Speaker=Voice (repeatable; overrides --voice-map)\n"
          "  -S, --speed float                Default speed for all segments (range: 0.7-1.2) (default 1)\n"
-         "  -t, --temp-dir string            Temporary directory for audio segments (default \"" + tmp + "/dubcast-audio\")\n"
+         "  -t, --temp-dir string            Temporary directory for audio segments (default \"" + tmp + "/dubcast-audio-" + std::to_string(::getuid()) + "\")\n"
          "      --text string                Plain text file to speak instead of providing a VTT file\n"
          "      --version                    version for dubcast\n"
          "      --video string               Video to dub: the output (.mp4 or .mkv) is this video with the dub as its first audio track\n"
@@ -63,7 +63,8 @@ struct DryRunTest : testing::Test {
   ScratchDir dir;
   std::string home = dir.file("home");
   std::string tmp = dir.file("tmp");
-  std::string cache = tmp + "/dubcast-audio";
+  // One folder per user in the shared temporary folder.
+  std::string cache = tmp + "/dubcast-audio-" + std::to_string(::getuid());
 
   DryRunTest() {
     std::filesystem::create_directories(home);
@@ -367,8 +368,9 @@ TEST_F(DryRunTest, TheSharedCacheFolderIsKeptPrivate) {
   std::filesystem::permissions(cache, std::filesystem::perms::all);
   expectFailure(dubcast(args), refusal("is writable by group or others (mode 0777)"));
   // Named explicitly it is the same shared folder.
-  expectFailure(dubcast({"-n", "-o", "x", "--say", "Hi", "-t", tmp + "//dubcast-audio/"}),
-                refusal("is writable by group or others (mode 0777)", tmp + "//dubcast-audio/"));
+  const std::string sameCache = tmp + "//" + std::filesystem::path(cache).filename().string() + "/";
+  expectFailure(dubcast({"-n", "-o", "x", "--say", "Hi", "-t", sameCache}),
+                refusal("is writable by group or others (mode 0777)", sameCache));
   // A folder the user chooses is theirs to share.
   EXPECT_EQ(dubcast({"-n", "-o", "x", "--say", "Hi", "-t", cache + "/../dubcast-audio2"}).status,
             0);

@@ -467,7 +467,11 @@ TEST(TranscribeTool, TheDefaultTemporaryFolderIsPrivateWithAFolderPerInput) {
   ASSERT_TRUE(base::makeDirs(s.systemTmp));
   s.dir.write("a.wav", toneWav(400));  // 50 ms: one part, skipped, no converter needed
   s.dir.write("b.wav", toneWav(480));
-  const std::string root = s.systemTmp + "/transcribe";
+  // Each user has a folder of their own; one that somebody else made under
+  // another name stands in nobody's way.
+  const std::string root = s.systemTmp + "/transcribe-" + std::to_string(::getuid());
+  ASSERT_EQ(::mkdir((s.systemTmp + "/transcribe").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod((s.systemTmp + "/transcribe").c_str(), 0777), 0);
   std::vector<std::string> inputFolders;
   // A rerun on the same input finds its folder; another input has its own.
   const std::pair<const char*, size_t> runs[] = {{"a.wav", 1}, {"b.wav", 2}, {"a.wav", 2}};
@@ -496,7 +500,7 @@ TEST(TranscribeTool, RefusesADefaultTemporaryFolderOthersCouldTamperWith) {
   Session s;
   s.namedTmp = false;
   s.dir.write("talk.wav", toneWav(400));
-  const std::string root = s.systemTmp + "/transcribe";
+  const std::string root = s.systemTmp + "/transcribe-" + std::to_string(::getuid());
   const struct {
     const char* name;
     std::function<bool()> plant;  // false: cannot be set up here
