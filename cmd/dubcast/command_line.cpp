@@ -134,9 +134,10 @@ base::Result<void> validateFit(const Config& config) {
   if (config.Fit == "stretch" && !canStretch()) {
     return base::fail("--fit stretch is not available: this dubcast was built without Rubber Band");
   }
-  if (!(config.MaxStretch >= 1) || !std::isfinite(config.MaxStretch)) {
+  // Speech sped up more than four times is no longer understood.
+  if (!(config.MaxStretch >= 1 && config.MaxStretch <= 4)) {
     return base::fail("invalid --max-stretch " + base::floatText(config.MaxStretch) +
-                      ": use a number of 1 or more");
+                      ": use a number from 1 to 4");
   }
   return {};
 }

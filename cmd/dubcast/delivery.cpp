@@ -120,9 +120,10 @@ base::Result<void> validateDelivery(const Config& config) {
   }
   TRY_VOID(checkLanguage("--dub-language", config.DubLanguage));
   TRY_VOID(checkLanguage("--original-language", config.OriginalLanguage));
-  if (!std::isfinite(config.BackgroundVolume)) {
+  // Beyond +20 dB a background is clipped to noise, below -60 dB unheard.
+  if (!(config.BackgroundVolume >= -60 && config.BackgroundVolume <= 20)) {
     return base::fail("invalid --background-volume " + base::floatText(config.BackgroundVolume) +
-                      ": use a number of dB such as -18");
+                      ": use a number of dB between -60 and 20, such as -18");
   }
   if (!(config.Duck >= 0) || !std::isfinite(config.Duck)) {
     return base::fail("invalid --duck " + base::floatText(config.Duck) +

@@ -31,7 +31,11 @@ base::Result<Loudness> measure(const MixLayers& layers) {
 base::Result<void> normaliseLoudness(MixLayers& layers, double targetLufs, double peakLimitDb,
                                      std::ostream& out) {
   const Loudness measured = TRY(measure(layers));
-  if (!std::isfinite(measured.integratedLufs)) return {};
+  if (!std::isfinite(measured.integratedLufs)) {
+    fmt::print(out, "Warning: the output is silent: --loudness {} left it as it is\n",
+               base::floatText(targetLufs));
+    return {};
+  }
   double gainDb = targetLufs - measured.integratedLufs;
   layers.gain = linear(gainDb);
   if (measured.truePeakDb + gainDb <= peakLimitDb) return {};

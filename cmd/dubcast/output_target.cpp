@@ -61,6 +61,11 @@ base::Result<OutputTarget> outputTarget(const std::string& name, bool dubbingVid
     return base::fail("the output " + name + " is a folder: name the file to write, such as " +
                       base::joinPath(name, dubbingVideo ? "dubbed.mp4" : "dubbed.wav"));
   }
+  // The dub would be mixed up with the run's own messages.
+  if (base::isSameFile(name, "/dev/stdout")) {
+    return base::fail("the output " + name +
+                      " is standard output, where dubcast writes its messages: name a file");
+  }
   const std::string_view extension = extensionOf(name);
   const auto known = std::ranges::find_if(
       kExtensions, [&](const auto& entry) { return equalsIgnoringCase(entry.first, extension); });
@@ -68,7 +73,8 @@ base::Result<OutputTarget> outputTarget(const std::string& name, bool dubbingVid
   if (known != kExtensions.end()) {
     target.kind = known->second;
   } else if (extension.empty()) {
-    target.path += ".wav";
+    // A device or a pipe is written as it is named.
+    if (base::pathKind(name) != base::PathKind::Other) target.path += ".wav";
   } else {
     return base::fail("unknown output extension " + base::quote(extension) +
                       " (use .wav, .flac, .ogg, .opus or .mp3, or .mp4 or .mkv with --video)");

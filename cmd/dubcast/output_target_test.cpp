@@ -27,6 +27,7 @@ TEST(OutputTarget, TheExtensionChoosesTheFormat) {
       {"out/talk.mp3", false, "out/talk.mp3", OutputKind::Mp3},
       {"talk-dubbed.mp4", true, "talk-dubbed.mp4", OutputKind::Mp4},
       {"talk-dubbed.mkv", true, "talk-dubbed.mkv", OutputKind::Mkv},
+      {"/dev/null", false, "/dev/null", OutputKind::Wav},  // a device, written as named
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -55,6 +56,9 @@ TEST(OutputTarget, RefusesWhatItCannotWrite) {
       {"talk.mp4", false, "the output talk.mp4 is a video: name the video to dub with --video"},
       {"talk.flac", true, "--video needs an output ending in .mp4 or .mkv, not talk.flac"},
       {"talk", true, "--video needs an output ending in .mp4 or .mkv, not talk.wav"},
+      {"/dev/stdout", false,
+       "the output /dev/stdout is standard output, where dubcast writes its messages: name a "
+       "file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

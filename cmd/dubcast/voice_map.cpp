@@ -25,9 +25,10 @@ struct Entry {
   std::string_view name, voice;
 };
 
-// "Name = Voice" (or "Name=Voice"), split at the first "=" and trimmed.
+// "Name = Voice" (or "Name=Voice"), split at the last "=" and trimmed: a
+// name may hold "=", a voice never does.
 base::Result<Entry> splitEntry(std::string_view text) {
-  const size_t equals = text.find('=');
+  const size_t equals = text.rfind('=');
   if (equals == std::string_view::npos) return base::fail("expected Name = Voice");
   const Entry entry{base::trimSpace(text.substr(0, equals)),
                     base::trimSpace(text.substr(equals + 1))};

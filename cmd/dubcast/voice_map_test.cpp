@@ -25,11 +25,14 @@ TEST(VoiceMap, ReadsNamesAndVoicesBetweenCommentsAndBlankLines) {
       "\r\n"
       "  Ben Okafor=espeak:en+f3   # the guest\n"
       "Speaker #2 = " +
-      std::string(kVoiceID) + "\n");
+      std::string(kVoiceID) +
+      "\n"
+      "E=mc2 = Amber\n");
   ASSERT_TRUE(voices.has_value()) << voices.error().message;
-  EXPECT_EQ(
-      *voices,
-      (VoiceMap{{"Anna", "Basil"}, {"Ben Okafor", "espeak:en+f3"}, {"Speaker #2", kVoiceID}}));
+  EXPECT_EQ(*voices, (VoiceMap{{"Anna", "Basil"},
+                               {"Ben Okafor", "espeak:en+f3"},
+                               {"Speaker #2", kVoiceID},
+                               {"E=mc2", "Amber"}}));
 }
 
 TEST(VoiceMap, ReportsTheLineOfEachMistake) {
@@ -57,10 +60,13 @@ TEST(VoiceMap, SpeakerVoiceOptionsOverrideTheFileAndAreChecked) {
   ScratchDir dir;
   Config config;
   config.VoiceMapFile = dir.write("voices.map", "Anna = Basil\nBen = Juniper\n");
-  config.SpeakerVoices = {"Ben=Amber", " Carla Lee = espeak:en "};
+  config.SpeakerVoices = {"Ben=Amber", " Carla Lee = espeak:en ", "A=B=Juniper"};
   auto voices = loadVoiceMap(config);
   ASSERT_TRUE(voices.has_value()) << voices.error().message;
-  EXPECT_EQ(*voices, (VoiceMap{{"Anna", "Basil"}, {"Ben", "Amber"}, {"Carla Lee", "espeak:en"}}));
+  EXPECT_EQ(
+      *voices,
+      (VoiceMap{
+          {"Anna", "Basil"}, {"Ben", "Amber"}, {"Carla Lee", "espeak:en"}, {"A=B", "Juniper"}}));
 
   const struct {
     std::string file;

@@ -93,8 +93,7 @@ base::Result<void> transcribePart(Work& w, size_t i, std::ostream& lines) {
   const auto mp3 = convertToMP3(part.Path);
   if (!mp3) return base::fail("convert " + part.Path + ": " + mp3.error().message);
   auto file = base::openFile(*mp3, base::OpenMode::Read);
-  // The system's error names the file as well, as an open error does.
-  if (!file) return base::fail("open " + *mp3 + ": " + file.error().message);
+  if (!file) return base::fail("transcribe " + part.Path + ": " + file.error().message);
   auto result = openai::Transcribe(
       w.client,
       {.File = &*file, .Model = {kModel}, .ResponseFormat = "srt", .Language = w.o.language},

@@ -57,17 +57,21 @@ std::unexpected<AttemptFailure> statusFailure(Error error, const HttpResponse& r
 
 std::optional<Duration> parseRetryAfter(std::string_view value,
                                         std::chrono::system_clock::time_point now) {
+  // Beyond any cap: a day stands for every longer wait.
+  constexpr std::chrono::seconds kLongest = std::chrono::hours(24);
   value = trimSpace(value);
   if (allDigits(value)) {
-    // Beyond any cap: a day stands for every longer wait.
-    if (value.size() > 6) return std::chrono::hours(24);
+    if (value.size() > 6) return kLongest;
     return std::chrono::seconds(std::stol(std::string(value)));
   }
   const std::string text(value);
   const time_t at = curl_getdate(text.c_str(), nullptr);
   if (at < 0) return std::nullopt;
-  const auto wait = std::chrono::system_clock::from_time_t(at) - now;
-  return std::max(Duration{0}, std::chrono::duration_cast<Duration>(wait));
+  // In whole seconds: a date centuries ahead overflows a clock that counts
+  // nanoseconds.
+  const auto wait = std::chrono::seconds(at) -
+                    std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch());
+  return std::clamp<std::chrono::seconds>(wait, std::chrono::seconds(0), kLongest);
 }
 
 Duration retryDelay(const RetryPolicy& policy, int next, const AttemptFailure& failure) {

@@ -31,6 +31,8 @@ TEST(Retry, RetryAfterIsSecondsOrAnHttpDate) {
       {"Sun, 06 Nov 1994 08:50:07 GMT", 30s},
       {"Sun, 06 Nov 1994 08:49:07 GMT", 0s},  // already past
       {"99999999999", 24h},
+      {"Mon, 07 Nov 1994 08:49:37 GMT", 24h},
+      {"Fri, 31 Dec 9999 23:59:59 GMT", 24h},  // past what nanoseconds can count
       {"-5", std::nullopt},
       {"soon", std::nullopt},
       {"", std::nullopt},

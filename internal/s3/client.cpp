@@ -81,10 +81,12 @@ std::string serviceError(const base::HttpResponse& response) {
         code = "BadRequest";
         break;
       default:
-        code = "Status" + std::to_string(response.status);
+        break;
     }
   }
   if (message.empty()) message = response.reason;
+  if (message.empty()) message = "no reason given";
+  if (code.empty()) return fmt::format("{} (status {})", message, response.status);
   return fmt::format("{}: {} (status {})", code, message, response.status);
 }
 

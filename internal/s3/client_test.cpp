@@ -169,6 +169,30 @@ TEST(S3Client, ErrorsShowNeitherSecretNorTokenNorTheEndpointsUserInformation) {
   EXPECT_THAT(head.error().message, ::testing::Not(HasSubstr("storepass")));
 }
 
+// A store behind a proxy that answers with a bare status, no XML: the error
+// gives the status's reason and number, with no code made up from them.
+TEST(S3Client, AnErrorWithoutABodyGivesTheStatusAndItsReason) {
+  httplib::Server server;
+  const int port = server.bind_to_any_port("127.0.0.1");
+  server.Get(".*", [](const httplib::Request&, httplib::Response& res) { res.status = 503; });
+  std::thread thread([&] { server.listen_after_bind(); });
+  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ScopedEnv env(testing::clearedAwsEnvironment());
+  env.set("AWS_ENDPOINT_URL_S3", "http://127.0.0.1:" + std::to_string(port));
+  env.set("AWS_REGION", "us-east-1");
+  env.set("AWS_ACCESS_KEY_ID", "AKIAIOSFODNN7EXAMPLE");
+  env.set("AWS_SECRET_ACCESS_KEY", "secret");
+  const auto session = newSession();
+  ASSERT_TRUE(session) << session.error().message;
+  ScratchDir dir;
+  base::File file = open(dir.file("clip.wav"), base::OpenMode::Truncate);
+  const auto get = getObject(*session, testBucket, "k.wav", file);
+  server.stop();
+  thread.join();
+  ASSERT_FALSE(get);
+  EXPECT_EQ(get.error().message, "get s3://test-bucket/k.wav: Service Unavailable (status 503)");
+}
+
 TEST(S3Client, RequestsNeedARegionAndCredentials) {
   ScopedEnv env(testing::clearedAwsEnvironment());
   env.set("AWS_ENDPOINT_URL", "http://127.0.0.1:1");

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/base/dir_listing.h"
 #include "internal/base/process.h"
 #include "internal/base/text.h"
 #include "tests/support/run_tool.h"
@@ -350,6 +351,24 @@ TEST_F(Delivery, AnAudioOutputReachesTheTargetLoudnessWithItsTruePeakLimited) {
   }
 }
 
+// A silent dub has no loudness to bring anywhere: the run says so instead
+// of passing the target by in silence.
+TEST_F(Delivery, ASilentMixIsReportedAndLeftAsItIs) {
+  ASSERT_EQ(dubcast({"--vtt", "talk.vtt", "-o", "first.wav"}).status, 0);
+  // Every cached clip keeps its header and falls silent.
+  const auto clips = base::listDir(dir.file("clips"));
+  ASSERT_TRUE(clips && !clips->empty());
+  for (const std::string& name : *clips) {
+    const std::string clip = dir.read("clips/" + name);
+    dir.write("clips/" + name, clip.substr(0, 44) + std::string(clip.size() - 44, '\0'));
+  }
+  const ToolRun run = dubcast({"--vtt", "talk.vtt", "--loudness", "-16", "-o", "silent.wav"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(run.out.contains("Warning: the output is silent: --loudness -16 left it as it is\n"))
+      << run.out;
+  for (const int16_t sample : wavSamples("silent.wav")) ASSERT_EQ(sample, 0);
+}
+
 TEST_F(Delivery, BadInputIsRefusedBeforeAnyClipIsMadeAndLeavesNoOutput) {
   makeVideo("talk.mp4", 2, false);
   run(ffmpeg, {"-v", "error", "-f", "lavfi", "-i", "sine=d=1", dir.file("tone.wav")});
@@ -379,6 +398,8 @@ TEST_F(Delivery, BadInputIsRefusedBeforeAnyClipIsMadeAndLeavesNoOutput) {
       {{"--duck", "6", "-o", "out.wav"}, "--duck needs --background"},
       {{"--video", "talk.mp4", "--dub-language", "en", "-o", "out.mp4"},
        "invalid --dub-language \"en\": use a three-letter ISO 639-2 code such as eng or deu"},
+      {{"--background", "tone.wav", "--background-volume", "400", "-o", "out.wav"},
+       "invalid --background-volume 400: use a number of dB between -60 and 20, such as -18"},
       {{"--loudness", "5", "-o", "out.wav"},
        "invalid --loudness 5: use a target in LUFS between -70 and 0, such as -16 or -23"},
   };

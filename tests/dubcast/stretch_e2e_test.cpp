@@ -186,8 +186,9 @@ TEST_F(StretchTest, RefusesAnUnknownFitOrAStretchBelowOne) {
   } cases[] = {
       {{"--fit", "squeeze"}, "invalid --fit \"squeeze\": use push or stretch"},
       {{"--fit", "stretch", "--max-stretch", "0.8"},
-       "invalid --max-stretch 0.8: use a number of 1 or more"},
-      {{"--max-stretch", "NaN"}, "invalid --max-stretch NaN: use a number of 1 or more"},
+       "invalid --max-stretch 0.8: use a number from 1 to 4"},
+      {{"--max-stretch", "NaN"}, "invalid --max-stretch NaN: use a number from 1 to 4"},
+      {{"--max-stretch", "1e308"}, "invalid --max-stretch 1e+308: use a number from 1 to 4"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);

@@ -531,6 +531,24 @@ TEST(TranscribeTool, RefusesADefaultTemporaryFolderOthersCouldTamperWith) {
   EXPECT_EQ(folderNames(s.dir.path), (std::vector<std::string>{"key", "systmp", "talk.wav"}));
 }
 
+// A converted part that cannot be opened is named once, by the open error.
+TEST(TranscribeTool, AConvertedPartThatCannotBeOpenedIsNamedOnce) {
+  Session s;
+  const std::string bin = s.dir.file("bin");
+  ASSERT_TRUE(base::makeDirs(bin));
+  s.dir.write("bin/ffmpeg",
+              "#!/bin/sh\nfor last; do :; done\nrm -f \"$last\"\nln -s nowhere \"$last\"\n");
+  ASSERT_EQ(::chmod((bin + "/ffmpeg").c_str(), 0755), 0);
+  s.dir.write("talk.wav", toneWav(8000));
+  const char* path = std::getenv("PATH");
+  const auto run = s.run({"-input=talk.wav"}, {{"PATH", bin + ":" + (path ? path : "")}});
+  EXPECT_EQ(run.status, 1);
+  const std::string mp3 = s.tmp + "/part_001.mp3";
+  EXPECT_EQ(run.err,
+            "transcribe " + s.tmp + "/part_001.wav: open " + mp3 + ": no such file or directory\n");
+  EXPECT_FALSE(run.err.contains("open " + mp3 + ": open")) << run.err;
+}
+
 // The converter gets only what it needs from the environment: no key, by
 // whatever name, and no address that carries a password.
 TEST(TranscribeTool, TheConverterSeesNoSecrets) {
