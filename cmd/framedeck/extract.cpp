@@ -2,12 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <string_view>
 
 #include "internal/base/files.h"
 #include "internal/base/interrupt.h"
+#include "internal/base/media_input.h"
 #include "internal/base/paths.h"
 #include "internal/base/process.h"
 #include "internal/base/process_stream.h"
@@ -70,23 +73,12 @@ std::string samplingFilter(int64_t fps) {
 
 std::vector<std::string> extractArguments(const std::string& video, const std::string& frameDir,
                                           int64_t fps) {
-  return {"-hide_banner",
-          "-loglevel",
-          "error",
-          "-nostats",
-          "-progress",
-          "pipe:1",
-          "-i",
-          base::fileArgument(video),
-          "-vf",
-          samplingFilter(fps),
-          "-fps_mode",
-          "passthrough",
-          "-enc_time_base",
-          "1/" + std::to_string(fps),
-          "-frame_pts",
-          "1",
-          framePattern(frameDir)};
+  std::vector<std::string> args = {"-hide_banner", "-loglevel", "error",
+                                   "-nostats",     "-progress", "pipe:1"};
+  std::ranges::copy(base::mediaInputArguments(video), std::back_inserter(args));
+  args.insert(args.end(), {"-vf", samplingFilter(fps), "-fps_mode", "passthrough", "-enc_time_base",
+                           "1/" + std::to_string(fps), "-frame_pts", "1", framePattern(frameDir)});
+  return args;
 }
 
 base::Result<void> extractFrames(const std::string& video, const std::string& frameDir, int64_t fps,
@@ -107,11 +99,14 @@ base::Result<void> extractFrames(const std::string& video, const std::string& fr
 int64_t expectedFrames(const std::string& video, int64_t fps) {
   const auto ffprobe = base::lookPath("ffprobe");
   if (!ffprobe) return 0;
-  const base::ChildRun probe =
-      base::runProgram(*ffprobe,
-                       {"-v", "error", "-show_entries", "format=duration", "-of",
-                        "default=noprint_wrappers=1:nokey=1", base::fileArgument(video)},
-                       base::ChildOutput::Capture);
+  std::vector<std::string> args = {"-v",
+                                   "error",
+                                   "-show_entries",
+                                   "format=duration",
+                                   "-of",
+                                   "default=noprint_wrappers=1:nokey=1"};
+  std::ranges::copy(base::mediaInputArguments(video), std::back_inserter(args));
+  const base::ChildRun probe = base::runProgram(*ffprobe, args, base::ChildOutput::Capture);
   const std::string_view text = base::trimSpace(probe.output);
   double seconds = 0;
   if (probe.error ||
