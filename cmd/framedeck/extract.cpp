@@ -21,25 +21,34 @@ namespace {
 
 // Reads ffmpeg's progress report line by line, a byte at a time: it writes
 // a short block twice a second, which a larger read would wait beyond.
-// Each block holds a line "frame=<frames written>". Stops early when the
-// run is interrupted.
-void followProgress(base::File& report, const SampledFrames& sampled) {
+// Each block holds a line "frame=<frames written>". Stops early, with the
+// reason, when the run is interrupted or the frames' disk has no more than
+// keepFree bytes left.
+base::Result<void> followProgress(base::File& report, const SampledFrames& sampled,
+                                  const std::string& frameDir, std::uint64_t keepFree) {
   constexpr std::string_view kFrameKey = "frame=";
   std::string line;
   char c = 0;
   while (true) {
     const auto got = report.read(&c, 1);
-    if (!got || *got == 0) return;
+    if (!got || *got == 0) return {};
     if (c != '\n') {
       line += c;
       continue;
     }
-    if (base::interrupted()) return;
+    if (base::interrupted()) return base::fail("interrupted");
     int64_t frames = 0;
     if (line.starts_with(kFrameKey) &&
         std::from_chars(line.data() + kFrameKey.size(), line.data() + line.size(), frames).ec ==
             std::errc()) {
       sampled(frames);
+      const std::uint64_t free = TRY(base::freeSpace(frameDir));
+      if (free <= keepFree) {
+        return base::fail(
+            fmt::format("stopped after {} frames: the disk of {} has {} MiB left, and sampling "
+                        "keeps {} MiB free",
+                        frames, frameDir, free >> 20, keepFree >> 20));
+      }
     }
     line.clear();
   }
@@ -82,12 +91,12 @@ std::vector<std::string> extractArguments(const std::string& video, const std::s
 }
 
 base::Result<void> extractFrames(const std::string& video, const std::string& frameDir, int64_t fps,
-                                 const SampledFrames& sampled) {
+                                 std::uint64_t keepFree, const SampledFrames& sampled) {
   const std::string ffmpeg = TRY(base::lookPath("ffmpeg"));
   base::ProcessStream stream =
       TRY(base::startProcessStream(ffmpeg, extractArguments(video, frameDir, fps)));
-  followProgress(stream.output, sampled);
   // The stream, going, stops ffmpeg.
+  TRY_VOID(followProgress(stream.output, sampled, frameDir, keepFree));
   if (base::interrupted()) return base::fail("interrupted");
   const base::ChildRun run = base::finishProcessStream(stream);
   if (!run.error) return {};
