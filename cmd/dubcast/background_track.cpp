@@ -30,14 +30,16 @@ std::string secondsText(int64_t samples, int64_t sampleRate) {
 base::Result<BackgroundTrack> decode(const FfmpegTools& tools, const std::string& source,
                                      const std::string& folder, int64_t sampleRate,
                                      int64_t samples) {
+  // Without a name where the file system allows it, so that even a killed
+  // run leaves nothing: ffmpeg writes through a pipe.
   BackgroundTrack track{
-      TRY(base::createNamedPendingFile(base::joinPath(folder, "background.wav"), 0600))};
-  std::vector<std::string> args = {"-nostdin", "-hide_banner", "-v", "error", "-y"};
+      TRY(base::createPendingFile(base::joinPath(folder, "background.wav"), 0600))};
+  std::vector<std::string> args = {"-nostdin", "-hide_banner", "-v", "error"};
   std::ranges::copy(base::mediaInputArguments(source), std::back_inserter(args));
-  args.insert(args.end(), {"-map", "0:a:0", "-vn", "-ac", "1", "-ar", std::to_string(sampleRate),
-                           "-t", secondsText(samples, sampleRate), "-c:a", "pcm_s16le", "-f", "wav",
-                           base::fileArgument(track.scratch.tempPath)});
-  TRY(runMediaTool(tools.ffmpeg, args));
+  args.insert(args.end(),
+              {"-map", "0:a:0", "-vn", "-ac", "1", "-ar", std::to_string(sampleRate), "-t",
+               secondsText(samples, sampleRate), "-c:a", "pcm_s16le", "-f", "wav", "-"});
+  TRY_VOID(runMediaToolInto(tools.ffmpeg, args, track.scratch.file));
   track.file = TRY(openWav(track.scratch.tempPath));
   track.data = TRY(readWavHeader(track.file));
   if (track.data.channels != 1 || track.data.bytesPerSample != 2 ||

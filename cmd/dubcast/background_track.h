@@ -1,8 +1,8 @@
 // The sound kept under the dub: any audio file, or a video's soundtrack,
-// decoded once by ffmpeg into a 16-bit mono WAV scratch file at the mix's
-// rate and read from there in blocks while the mix streams. ffmpeg reads
-// every format there is; a scratch file keeps memory flat however long
-// the talk, where decoding through a pipe would hold it all.
+// decoded once by ffmpeg through a pipe into a 16-bit mono WAV scratch file
+// at the mix's rate and read from there in blocks while the mix streams.
+// ffmpeg reads every format there is; a scratch file keeps memory flat
+// however long the talk.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "internal/base/process.h"
 #include "tests/support/scratch.h"
 
@@ -21,11 +23,18 @@ TEST(BackgroundTrack, IsDecodedNoLongerThanTheOutput) {
       base::ChildOutput::Capture);
   ASSERT_FALSE(made.error) << made.output;
   ASSERT_TRUE(checkBackground(*tools, music));
+  const std::string scratch = dir.file("scratch");
+  std::filesystem::create_directory(scratch);
   for (const int64_t samples : {int64_t{1}, int64_t{44100}, int64_t{110250}}) {
     SCOPED_TRACE(samples);
-    const auto track = decodeBackground(*tools, music, dir.path, 44100, samples);
+    const auto track = decodeBackground(*tools, music, scratch, 44100, samples);
     ASSERT_TRUE(track) << track.error().message;
     EXPECT_EQ(track->data.samples, static_cast<uint64_t>(samples));
+    // Nothing for a killed run to leave, where the file system has files
+    // without names.
+    if (track->scratch.unnamed) {
+      EXPECT_TRUE(std::filesystem::is_empty(scratch));
+    }
   }
 }
 
