@@ -23,19 +23,21 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// A part shorter than a second holds no useful speech, and a -max of a few
+// frames would write a file per frame.
+constexpr base::Duration kShortestMax = 1s;
+
 // Lengths that would cut a part at nearly every frame are refused as a
 // command-line problem, before the input is opened.
 std::string lengthProblem(base::Duration max, base::Duration tol) {
-  switch (lengthFault(max, tol)) {
-    case LengthFault::MaxLen:
-      return fmt::format("invalid value {} for flag -max: must be greater than 0s",
-                         base::quote(base::durationText(max)));
-    case LengthFault::Tolerance:
-      return fmt::format(
-          "invalid value {} for flag -tolerance: must be at least 0s and less than -max ({})",
-          base::quote(base::durationText(tol)), base::durationText(max));
-    case LengthFault::None:
-      break;
+  if (max < kShortestMax) {
+    return fmt::format("invalid value {} for flag -max: must be at least {}",
+                       base::quote(base::durationText(max)), base::durationText(kShortestMax));
+  }
+  if (lengthFault(max, tol) == LengthFault::Tolerance) {
+    return fmt::format(
+        "invalid value {} for flag -tolerance: must be at least 0s and less than -max ({})",
+        base::quote(base::durationText(tol)), base::durationText(max));
   }
   return "";
 }

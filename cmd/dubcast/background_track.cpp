@@ -1,8 +1,12 @@
 #include "cmd/dubcast/background_track.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <iterator>
 
 #include "cmd/dubcast/media_probe.h"
+#include "internal/base/media_input.h"
 #include "internal/base/paths.h"
 
 namespace dubcast {
@@ -11,16 +15,31 @@ namespace {
 constexpr double kReadScale = 1.0 / 32768.0;
 constexpr size_t kBlockSamples = size_t{1} << 16;
 
-base::Result<BackgroundTrack> decode(const FfmpegTools& tools, const std::string& source,
-                                     const std::string& folder, int64_t sampleRate) {
+base::Result<void> checkAudio(const FfmpegTools& tools, const std::string& source) {
   const MediaInfo info = TRY(probeMedia(tools, source));
   if (!info.hasAudio) return base::fail("it has no audio stream");
+  return {};
+}
+
+// The time of samples for ffmpeg's -t, rounded up to whole microseconds.
+std::string secondsText(int64_t samples, int64_t sampleRate) {
+  const int64_t micros = (samples * 1'000'000 + sampleRate - 1) / sampleRate;
+  return fmt::format("{}.{:06}", micros / 1'000'000, micros % 1'000'000);
+}
+
+base::Result<BackgroundTrack> decode(const FfmpegTools& tools, const std::string& source,
+                                     const std::string& folder, int64_t sampleRate,
+                                     int64_t samples) {
+  // Without a name where the file system allows it, so that even a killed
+  // run leaves nothing: ffmpeg writes through a pipe.
   BackgroundTrack track{
-      TRY(base::createNamedPendingFile(base::joinPath(folder, "background.wav"), 0600))};
-  TRY(runMediaTool(tools.ffmpeg, {"-nostdin", "-hide_banner", "-v", "error", "-y", "-i",
-                                  base::fileArgument(source), "-map", "0:a:0", "-vn", "-ac", "1",
-                                  "-ar", std::to_string(sampleRate), "-c:a", "pcm_s16le", "-f",
-                                  "wav", base::fileArgument(track.scratch.tempPath)}));
+      TRY(base::createPendingFile(base::joinPath(folder, "background.wav"), 0600))};
+  std::vector<std::string> args = {"-nostdin", "-hide_banner", "-v", "error"};
+  std::ranges::copy(base::mediaInputArguments(source), std::back_inserter(args));
+  args.insert(args.end(),
+              {"-map", "0:a:0", "-vn", "-ac", "1", "-ar", std::to_string(sampleRate), "-t",
+               secondsText(samples, sampleRate), "-c:a", "pcm_s16le", "-f", "wav", "-"});
+  TRY_VOID(runMediaToolInto(tools.ffmpeg, args, track.scratch.file));
   track.file = TRY(openWav(track.scratch.tempPath));
   track.data = TRY(readWavHeader(track.file));
   if (track.data.channels != 1 || track.data.bytesPerSample != 2 ||
@@ -31,12 +50,23 @@ base::Result<BackgroundTrack> decode(const FfmpegTools& tools, const std::string
   return track;
 }
 
+std::unexpected<base::Error> unreadable(const std::string& source, const base::Error& error) {
+  return base::wrap("failed to read the background " + source, error);
+}
+
 }  // namespace
 
+base::Result<void> checkBackground(const FfmpegTools& tools, const std::string& source) {
+  auto checked = checkAudio(tools, source);
+  if (!checked) return unreadable(source, checked.error());
+  return {};
+}
+
 base::Result<BackgroundTrack> decodeBackground(const FfmpegTools& tools, const std::string& source,
-                                               const std::string& folder, int64_t sampleRate) {
-  auto track = decode(tools, source, folder, sampleRate);
-  if (!track) return base::wrap("failed to read the background " + source, track.error());
+                                               const std::string& folder, int64_t sampleRate,
+                                               int64_t samples) {
+  auto track = decode(tools, source, folder, sampleRate, samples);
+  if (!track) return unreadable(source, track.error());
   return track;
 }
 

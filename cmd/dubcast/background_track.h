@@ -1,8 +1,8 @@
 // The sound kept under the dub: any audio file, or a video's soundtrack,
-// decoded once by ffmpeg into a 16-bit mono WAV scratch file at the mix's
-// rate and read from there in blocks while the mix streams. ffmpeg reads
-// every format there is; a scratch file keeps memory flat however long
-// the talk, where decoding through a pipe would hold it all.
+// decoded once by ffmpeg through a pipe into a 16-bit mono WAV scratch file
+// at the mix's rate and read from there in blocks while the mix streams.
+// ffmpeg reads every format there is; a scratch file keeps memory flat
+// however long the talk.
 #pragma once
 
 #include <cstdint>
@@ -26,11 +26,16 @@ struct BackgroundTrack {
   std::vector<int16_t> block;
 };
 
-// Decodes the first audio stream of source into a scratch file in folder.
-// Errors: "failed to read the background <source>: <reason>", which says
-// when it has no audio stream.
+// Checks, before anything is made, that source is a media file with an
+// audio stream. Errors: "failed to read the background <source>: <reason>",
+// which says when it has no audio stream.
+base::Result<void> checkBackground(const FfmpegTools& tools, const std::string& source);
+
+// Decodes the first audio stream of source into a scratch file in folder,
+// no more of it than the output's samples. Errors as checkBackground's.
 base::Result<BackgroundTrack> decodeBackground(const FfmpegTools& tools, const std::string& source,
-                                               const std::string& folder, int64_t sampleRate);
+                                               const std::string& folder, int64_t sampleRate,
+                                               int64_t samples);
 
 // Back to the first sample, for another pass over the mix.
 base::Result<void> rewindBackground(BackgroundTrack& track);

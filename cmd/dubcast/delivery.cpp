@@ -61,6 +61,19 @@ base::Result<MediaInfo> probeVideo(const FfmpegTools& tools, const Config& confi
   return info;
 }
 
+// The dub reaches ffmpeg as a WAV file as long as the video at least: a
+// video longer than that can hold is refused before any clip is paid for.
+base::Result<void> checkVideoLength(const std::string& path, const MediaInfo& video,
+                                    int64_t sampleRate) {
+  if (!video.duration || seconds(*video.duration) * static_cast<double>(sampleRate) <=
+                             static_cast<double>(kMaxWavSamples)) {
+    return {};
+  }
+  return base::fail(
+      fmt::format("the video {} lasts {}: longer than a dub in a WAV file can be (4 GiB)", path,
+                  base::durationText(*video.duration)));
+}
+
 // The samples the output lasts: the mix's, or the video's when that is
 // longer (the dub is never cut, nor the video).
 int64_t outputLength(const Mix& mix, const Delivery& delivery, std::ostream& out) {
@@ -149,12 +162,12 @@ base::Result<Delivery> prepareDelivery(const Config& config, int64_t sampleRate)
   if (!config.VideoFile.empty()) {
     TRY_VOID(checkNotReplaced(config.VideoFile, delivery.target.path));
     delivery.video = TRY(probeVideo(delivery.tools, config));
+    TRY_VOID(checkVideoLength(config.VideoFile, *delivery.video, sampleRate));
   }
   if (!config.Background.empty()) {
-    const std::string& source = config.Background == "video" ? config.VideoFile : config.Background;
-    TRY_VOID(checkNotReplaced(source, delivery.target.path));
-    delivery.background.emplace(
-        TRY(decodeBackground(delivery.tools, source, delivery.scratch.path(), sampleRate)));
+    delivery.backgroundSource = config.Background == "video" ? config.VideoFile : config.Background;
+    TRY_VOID(checkNotReplaced(delivery.backgroundSource, delivery.target.path));
+    TRY_VOID(checkBackground(delivery.tools, delivery.backgroundSource));
   }
   return delivery;
 }
@@ -162,15 +175,20 @@ base::Result<Delivery> prepareDelivery(const Config& config, int64_t sampleRate)
 base::Result<void> deliverMix(const Mix& mix, Delivery& delivery, const Config& config,
                               std::ostream& out) {
   const OutputTarget& target = delivery.target;
-  if (target.kind == OutputKind::Wav && !delivery.background && !config.Loudness) {
+  if (target.kind == OutputKind::Wav && delivery.backgroundSource.empty() && !config.Loudness) {
     if (auto saved = writeMix(mix, target.path); !saved) {
       return base::wrap("failed to save output file", saved.error());
     }
     out << "Created mixed audio file: " << target.path << '\n';
     return {};
   }
-  MixLayers layers{&mix, outputLength(mix, delivery, out),
-                   delivery.background ? &*delivery.background : nullptr,
+  const int64_t length = outputLength(mix, delivery, out);
+  if (!delivery.backgroundSource.empty()) {
+    delivery.background.emplace(
+        TRY(decodeBackground(delivery.tools, delivery.backgroundSource, delivery.scratch.path(),
+                             mix.sampleRate, length)));
+  }
+  MixLayers layers{&mix, length, delivery.background ? &*delivery.background : nullptr,
                    duckingAt(config.BackgroundVolume, config.Duck, mix.sampleRate)};
   if (config.Loudness) {
     TRY_VOID(normaliseLoudness(layers, *config.Loudness, peakLimit(target.kind), out));

@@ -20,10 +20,11 @@ namespace dubcast {
 
 struct Delivery {
   OutputTarget target;
-  ScratchFolder scratch;           // made when a video or a background needs it
-  FfmpegTools tools;               // found when a video or a background needs them
-  std::optional<MediaInfo> video;  // the video to dub, which the output then is
-  std::optional<BackgroundTrack> background;
+  ScratchFolder scratch;                      // made when a video or a background needs it
+  FfmpegTools tools;                          // found when a video or a background needs them
+  std::optional<MediaInfo> video;             // the video to dub, which the output then is
+  std::string backgroundSource;               // checked here, decoded once the mix is made
+  std::optional<BackgroundTrack> background;  // as long as the output, no longer
 };
 
 // Checks of the options that need no file: which ones need --video or
@@ -31,7 +32,7 @@ struct Delivery {
 base::Result<void> validateDelivery(const Config& config);
 
 // The output's target; with a video or a background, ffmpeg found, the
-// video probed and the background decoded. Errors name the file at fault.
+// video probed and the background checked. Errors name the file at fault.
 base::Result<Delivery> prepareDelivery(const Config& config, int64_t sampleRate);
 
 // Writes the mix as the output and prints what was made.

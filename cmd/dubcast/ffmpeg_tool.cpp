@@ -1,7 +1,10 @@
 #include "cmd/dubcast/ffmpeg_tool.h"
 
+#include <vector>
+
 #include "internal/base/paths.h"
 #include "internal/base/process.h"
+#include "internal/base/process_stream.h"
 
 namespace dubcast {
 namespace {
@@ -27,6 +30,12 @@ std::string programName(const std::string& path) {
   return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
+base::Result<void> reportFailure(const std::string& program, const base::ChildRun& run) {
+  if (!run.error) return {};
+  return base::fail(programName(program) + ": " + run.error->message + ": " +
+                    lastLines(run.output));
+}
+
 }  // namespace
 
 base::Result<FfmpegTools> findFfmpegTools() {
@@ -40,11 +49,20 @@ base::Result<FfmpegTools> findFfmpegTools() {
 base::Result<std::string> runMediaTool(const std::string& program,
                                        const std::vector<std::string>& args) {
   base::ChildRun run = base::runProgram(program, args, base::ChildOutput::Capture);
-  if (run.error) {
-    return base::fail(programName(program) + ": " + run.error->message + ": " +
-                      lastLines(run.output));
-  }
+  TRY_VOID(reportFailure(program, run));
   return std::move(run.output);
+}
+
+base::Result<void> runMediaToolInto(const std::string& program,
+                                    const std::vector<std::string>& args, base::File& into) {
+  base::ProcessStream stream = TRY(base::startProcessStream(program, args));
+  std::vector<char> block(size_t{1} << 20);
+  for (;;) {
+    const size_t got = TRY(stream.output.read(block.data(), block.size()));
+    if (got == 0) break;
+    TRY_VOID(into.write({block.data(), got}));  // failing, the stream stops the program
+  }
+  return reportFailure(program, base::finishProcessStream(stream));
 }
 
 }  // namespace dubcast

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "internal/base/error.h"
+#include "internal/base/file.h"
 
 namespace dubcast {
 
@@ -22,5 +23,11 @@ base::Result<FfmpegTools> findFfmpegTools();
 // together). Error: "<program name>: <run error>: <its last lines>".
 base::Result<std::string> runMediaTool(const std::string& program,
                                        const std::vector<std::string>& args);
+
+// Runs the program with its standard output written into the file as it
+// comes, never held whole. Errors: as runMediaTool's (its last lines from
+// standard error), or the file's own.
+base::Result<void> runMediaToolInto(const std::string& program,
+                                    const std::vector<std::string>& args, base::File& into);
 
 }  // namespace dubcast

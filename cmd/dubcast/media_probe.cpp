@@ -1,11 +1,14 @@
 #include "cmd/dubcast/media_probe.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <string_view>
+#include <vector>
 
 #include "internal/base/file.h"
-#include "internal/base/paths.h"
+#include "internal/base/media_input.h"
 
 namespace dubcast {
 namespace {
@@ -52,10 +55,14 @@ MediaInfo parseProbeOutput(const std::string& output) {
 base::Result<MediaInfo> probeMedia(const FfmpegTools& tools, const std::string& path) {
   // Opened here first, so that a missing file is told in the kit's words.
   TRY_VOID(base::openFile(path, base::OpenMode::Read));
-  const std::string output =
-      TRY(runMediaTool(tools.ffprobe, {"-v", "error", "-show_entries",
-                                       "stream=codec_name,codec_type:format=duration", "-of",
-                                       "default=noprint_wrappers=1", base::fileArgument(path)}));
+  std::vector<std::string> args = {"-v",
+                                   "error",
+                                   "-show_entries",
+                                   "stream=codec_name,codec_type:format=duration",
+                                   "-of",
+                                   "default=noprint_wrappers=1"};
+  std::ranges::copy(base::mediaInputArguments(path), std::back_inserter(args));
+  const std::string output = TRY(runMediaTool(tools.ffprobe, args));
   return parseProbeOutput(output);
 }
 

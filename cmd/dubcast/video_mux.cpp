@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <string_view>
 
 #include "internal/base/files.h"
+#include "internal/base/media_input.h"
 #include "internal/base/paths.h"
 
 namespace dubcast {
@@ -23,19 +25,11 @@ bool copiesOriginal(const VideoMux& mux) {
 }  // namespace
 
 std::vector<std::string> muxArguments(const VideoMux& mux, const std::string& into) {
-  std::vector<std::string> args = {"-nostdin",
-                                   "-hide_banner",
-                                   "-v",
-                                   "error",
-                                   "-y",
-                                   "-i",
-                                   base::fileArgument(mux.video),
-                                   "-i",
-                                   base::fileArgument(mux.dubAudio),
-                                   "-map",
-                                   "0:v",
-                                   "-map",
-                                   "1:a:0"};
+  std::vector<std::string> args = {"-nostdin", "-hide_banner", "-v", "error", "-y"};
+  for (const std::string& input : {mux.video, mux.dubAudio}) {
+    std::ranges::copy(base::mediaInputArguments(input), std::back_inserter(args));
+  }
+  args.insert(args.end(), {"-map", "0:v", "-map", "1:a:0"});
   if (mux.keepOriginal) args.insert(args.end(), {"-map", "0:a:0"});
   args.insert(args.end(),
               {"-c:v", "copy", "-c:a:0", "aac", "-ar:a:0", "48000", "-disposition:a:0", "default"});

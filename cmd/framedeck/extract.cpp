@@ -2,12 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <string_view>
 
 #include "internal/base/files.h"
 #include "internal/base/interrupt.h"
+#include "internal/base/media_input.h"
 #include "internal/base/paths.h"
 #include "internal/base/process.h"
 #include "internal/base/process_stream.h"
@@ -18,25 +21,34 @@ namespace {
 
 // Reads ffmpeg's progress report line by line, a byte at a time: it writes
 // a short block twice a second, which a larger read would wait beyond.
-// Each block holds a line "frame=<frames written>". Stops early when the
-// run is interrupted.
-void followProgress(base::File& report, const SampledFrames& sampled) {
+// Each block holds a line "frame=<frames written>". Stops early, with the
+// reason, when the run is interrupted or the frames' disk has no more than
+// keepFree bytes left.
+base::Result<void> followProgress(base::File& report, const SampledFrames& sampled,
+                                  const std::string& frameDir, std::uint64_t keepFree) {
   constexpr std::string_view kFrameKey = "frame=";
   std::string line;
   char c = 0;
   while (true) {
     const auto got = report.read(&c, 1);
-    if (!got || *got == 0) return;
+    if (!got || *got == 0) return {};
     if (c != '\n') {
       line += c;
       continue;
     }
-    if (base::interrupted()) return;
+    if (base::interrupted()) return base::fail("interrupted");
     int64_t frames = 0;
     if (line.starts_with(kFrameKey) &&
         std::from_chars(line.data() + kFrameKey.size(), line.data() + line.size(), frames).ec ==
             std::errc()) {
       sampled(frames);
+      const std::uint64_t free = TRY(base::freeSpace(frameDir));
+      if (free <= keepFree) {
+        return base::fail(
+            fmt::format("stopped after {} frames: the disk of {} has {} MiB left, and sampling "
+                        "keeps {} MiB free",
+                        frames, frameDir, free >> 20, keepFree >> 20));
+      }
     }
     line.clear();
   }
@@ -70,32 +82,21 @@ std::string samplingFilter(int64_t fps) {
 
 std::vector<std::string> extractArguments(const std::string& video, const std::string& frameDir,
                                           int64_t fps) {
-  return {"-hide_banner",
-          "-loglevel",
-          "error",
-          "-nostats",
-          "-progress",
-          "pipe:1",
-          "-i",
-          base::fileArgument(video),
-          "-vf",
-          samplingFilter(fps),
-          "-fps_mode",
-          "passthrough",
-          "-enc_time_base",
-          "1/" + std::to_string(fps),
-          "-frame_pts",
-          "1",
-          framePattern(frameDir)};
+  std::vector<std::string> args = {"-hide_banner", "-loglevel", "error",
+                                   "-nostats",     "-progress", "pipe:1"};
+  std::ranges::copy(base::mediaInputArguments(video), std::back_inserter(args));
+  args.insert(args.end(), {"-vf", samplingFilter(fps), "-fps_mode", "passthrough", "-enc_time_base",
+                           "1/" + std::to_string(fps), "-frame_pts", "1", framePattern(frameDir)});
+  return args;
 }
 
 base::Result<void> extractFrames(const std::string& video, const std::string& frameDir, int64_t fps,
-                                 const SampledFrames& sampled) {
+                                 std::uint64_t keepFree, const SampledFrames& sampled) {
   const std::string ffmpeg = TRY(base::lookPath("ffmpeg"));
   base::ProcessStream stream =
       TRY(base::startProcessStream(ffmpeg, extractArguments(video, frameDir, fps)));
-  followProgress(stream.output, sampled);
   // The stream, going, stops ffmpeg.
+  TRY_VOID(followProgress(stream.output, sampled, frameDir, keepFree));
   if (base::interrupted()) return base::fail("interrupted");
   const base::ChildRun run = base::finishProcessStream(stream);
   if (!run.error) return {};
@@ -107,11 +108,14 @@ base::Result<void> extractFrames(const std::string& video, const std::string& fr
 int64_t expectedFrames(const std::string& video, int64_t fps) {
   const auto ffprobe = base::lookPath("ffprobe");
   if (!ffprobe) return 0;
-  const base::ChildRun probe =
-      base::runProgram(*ffprobe,
-                       {"-v", "error", "-show_entries", "format=duration", "-of",
-                        "default=noprint_wrappers=1:nokey=1", base::fileArgument(video)},
-                       base::ChildOutput::Capture);
+  std::vector<std::string> args = {"-v",
+                                   "error",
+                                   "-show_entries",
+                                   "format=duration",
+                                   "-of",
+                                   "default=noprint_wrappers=1:nokey=1"};
+  std::ranges::copy(base::mediaInputArguments(video), std::back_inserter(args));
+  const base::ChildRun probe = base::runProgram(*ffprobe, args, base::ChildOutput::Capture);
   const std::string_view text = base::trimSpace(probe.output);
   double seconds = 0;
   if (probe.error ||

@@ -37,9 +37,12 @@ using SampledFrames = std::function<void(int64_t frames)>;
 
 // Runs ffmpeg with extractArguments. Fails with ffmpeg's start failure, or
 // with its exit status followed by what it said on standard error; an
-// interrupted run stops ffmpeg and fails with "interrupted".
+// interrupted run stops ffmpeg and fails with "interrupted", and so does a
+// run whose frames leave no more than keepFree bytes free on their disk,
+// with "stopped after <n> frames: the disk of <frameDir> has <m> MiB left,
+// and sampling keeps <k> MiB free".
 base::Result<void> extractFrames(const std::string& video, const std::string& frameDir, int64_t fps,
-                                 const SampledFrames& sampled);
+                                 std::uint64_t keepFree, const SampledFrames& sampled);
 
 // How many frames sampling the video at fps gives, from its duration as
 // ffprobe reads it; 0 when that is not known.

@@ -54,6 +54,10 @@ void removeFrameFolder(const std::string& frameDir) {
   (void)base::removeEmptyFolder(frameDir);
 }
 
+// What sampling leaves free on the frames' disk: room for the slides and
+// for the other programs at work, well above a frame or two of any size.
+constexpr std::uint64_t kKeptFreeBytes = std::uint64_t{256} << 20;
+
 // Has ffmpeg sample the frames into frameDir, with a bar over the frames
 // sampled.
 base::Result<void> sampleFrames(const std::string& input, const std::string& frameDir, int64_t fps,
@@ -61,7 +65,7 @@ base::Result<void> sampleFrames(const std::string& input, const std::string& fra
   base::ProgressBar bar = base::startProgress(progressBar ? &err : nullptr, "sampling",
                                               progressBar ? expectedFrames(input, fps) : 0);
   base::updateProgress(bar, 0);
-  auto sampled = extractFrames(input, frameDir, fps, [&](int64_t frames) {
+  auto sampled = extractFrames(input, frameDir, fps, kKeptFreeBytes, [&](int64_t frames) {
     if (bar.total > 0) bar.total = std::max(bar.total, frames);  // an estimate, passed
     base::updateProgress(bar, frames);
   });

@@ -1,6 +1,7 @@
 #include "cmd/transcribe/mp3_convert.h"
 
 #include "internal/base/file.h"
+#include "internal/base/media_input.h"
 #include "internal/base/paths.h"
 #include "internal/base/process.h"
 
@@ -32,9 +33,10 @@ base::Result<std::string> convertToMP3(const std::string& path) {
   if (!ffmpeg) return base::wrap("ffmpeg not found", ffmpeg.error());
   const std::string mp3 = mp3PathFor(path);
   TRY_VOID(createFresh(mp3));
-  const base::ChildRun run =
-      base::runProgram(*ffmpeg, {"-y", "-i", base::fileArgument(path), base::fileArgument(mp3)},
-                       base::ChildOutput::Capture);
+  std::vector<std::string> args = base::mediaInputArguments(path);
+  args.insert(args.begin(), "-y");
+  args.push_back(base::fileArgument(mp3));
+  const base::ChildRun run = base::runProgram(*ffmpeg, args, base::ChildOutput::Capture);
   if (run.error) return base::fail("ffmpeg: " + run.error->message + ": " + run.output);
   return mp3;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "internal/base/files.h"
+#include "internal/base/media_input.h"
 #include "internal/base/process.h"
 #include "tests/support/scratch.h"
 
@@ -68,8 +69,11 @@ TEST(ConvertToMP3, ReportsTheConvertersOutputOnFailure) {
   const auto mp3 = convertToMP3("-x/part_001.wav");
   ASSERT_FALSE(mp3.has_value());
   // A path starting with a dash is handed over so that it reads as a file.
+  std::string input;
+  for (const std::string& arg : base::mediaInputArguments("-x/part_001.wav")) input += arg + " ";
+  EXPECT_TRUE(input.ends_with(" -i ./-x/part_001.wav ")) << input;
   EXPECT_EQ(mp3.error().message,
-            "ffmpeg: exit status 3: args: -y -i ./-x/part_001.wav ./-x/part_001.mp3\n");
+            "ffmpeg: exit status 3: args: -y " + input + "./-x/part_001.mp3\n");
 }
 
 TEST(ConvertToMP3, MakesAnMP3WithTheRealConverterReplacingWhatHadItsName) {

@@ -5,6 +5,7 @@
 // and the path ("open talk.txt: no such file or directory").
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,10 @@ bool removeEmptyFolder(const std::string& path);
 // Whether both paths exist and name the same file (one device and inode), so
 // that a file about to be written can be told apart from one being read.
 bool isSameFile(const std::string& a, const std::string& b);
+
+// The bytes this user may still write on the disk that holds folder.
+// "statfs <folder>: <cause>" when the system cannot tell.
+Result<std::uint64_t> freeSpace(const std::string& folder);
 
 // A file being written in the folder of its final path, where nobody sees
 // it until commit() puts it in place; otherwise the destructor removes it,

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -166,6 +167,14 @@ Result<void> renamePath(const std::string& from, const std::string& to) {
 }
 
 bool removeEmptyFolder(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
+
+Result<std::uint64_t> freeSpace(const std::string& folder) {
+  struct statvfs disk {};
+  if (::statvfs(folder.c_str(), &disk) != 0) {
+    return fail("statfs " + folder + ": " + systemErrorText(errno));
+  }
+  return std::uint64_t{disk.f_bavail} * disk.f_frsize;
+}
 
 bool isSameFile(const std::string& a, const std::string& b) {
   struct stat sa {};

@@ -190,5 +190,15 @@ TEST(Files, MapFileGivesTheWholeContentOfFilesAndDevices) {
   EXPECT_EQ(missing.error().message, "open " + dir.file("nope") + ": no such file or directory");
 }
 
+TEST(FreeSpace, IsWhatTheSystemLeavesThisUser) {
+  ScratchDir dir;
+  const auto free = freeSpace(dir.path);
+  ASSERT_TRUE(free) << free.error().message;
+  const std::uintmax_t available = std::filesystem::space(dir.path).available;
+  // Other programs write meanwhile: the same within 64 MiB.
+  EXPECT_NEAR(static_cast<double>(*free), static_cast<double>(available), 64.0 * (1 << 20));
+  EXPECT_FALSE(freeSpace(dir.file("absent")));
+}
+
 }  // namespace
 }  // namespace base

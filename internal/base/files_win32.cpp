@@ -117,6 +117,14 @@ bool removeEmptyFolder(const std::string& path) {
   return ::RemoveDirectoryW(wide(path).c_str()) != 0;
 }
 
+Result<std::uint64_t> freeSpace(const std::string& folder) {
+  ULARGE_INTEGER available{};
+  if (!::GetDiskFreeSpaceExW(win32::wide(folder).c_str(), &available, nullptr, nullptr)) {
+    return win32::osError("statfs", folder, ::GetLastError());
+  }
+  return std::uint64_t{available.QuadPart};
+}
+
 bool isSameFile(const std::string& a, const std::string& b) {
   const auto idA = fileIdOf(a);
   const auto idB = fileIdOf(b);

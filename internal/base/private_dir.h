@@ -30,4 +30,11 @@ Result<void> makePrivateDir(const std::string& dir);
 // (uid N)", "<path> has other names", or "open <path>: <cause>".
 Result<File> openOwnFile(const std::string& path);
 
+// openOwnFile for reading and writing, creating the file (with mode
+// permissions before the mask) when nothing has the name: what is there is
+// used only when it is a regular file of this user's with no other name,
+// so that a pipe, a device or another user's file planted at the name is
+// never waited on or written. Errors as openOwnFile's.
+Result<File> openOwnFileToWrite(const std::string& path, unsigned permissions);
+
 }  // namespace base

@@ -53,11 +53,14 @@ Result<void> makePrivateDir(const std::string& dir) {
   return checkPrivateDir(dir);
 }
 
-Result<File> openOwnFile(const std::string& path) {
+namespace {
+
+// Opens path, never through a link at the name and never waiting on a pipe
+// planted there, and checks what it opened as openOwnFile promises.
+Result<File> openOwn(const std::string& path, int access, unsigned permissions) {
   File file;
   file.path = path;
-  // Not blocking on a pipe planted at the name; the check below refuses it.
-  file.native = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  file.native = ::open(path.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, permissions);
   if (file.native < 0) {
     const int error = errno;
     struct stat link {};
@@ -66,17 +69,25 @@ Result<File> openOwnFile(const std::string& path) {
     }
     return fail("open " + path + ": " + systemErrorText(error));
   }
+  const int fd = static_cast<int>(file.native);
   struct stat st {};
-  if (::fstat(static_cast<int>(file.native), &st) != 0) {
-    return fail("stat " + path + ": " + systemErrorText(errno));
-  }
+  if (::fstat(fd, &st) != 0) return fail("stat " + path + ": " + systemErrorText(errno));
   if (!S_ISREG(st.st_mode)) return fail(path + " is not a regular file");
   if (st.st_uid != ::geteuid()) {
     return fail(fmt::format("{} belongs to another user (uid {})", path, st.st_uid));
   }
   // A hard link another user made to a file of this user's.
   if (st.st_nlink != 1) return fail(path + " has other names");
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return file;
+}
+
+}  // namespace
+
+Result<File> openOwnFile(const std::string& path) { return openOwn(path, O_RDONLY, 0); }
+
+Result<File> openOwnFileToWrite(const std::string& path, unsigned permissions) {
+  return openOwn(path, O_RDWR | O_CREAT, permissions);
 }
 
 }  // namespace base

@@ -88,14 +88,16 @@ Result<void> makePrivateDir(const std::string& dir) {
   return checkPrivateDir(dir);
 }
 
-Result<File> openOwnFile(const std::string& path) {
+namespace {
+
+// Opens the name itself, not what a link or junction there leads to, and
+// checks what it opened as openOwnFile promises.
+Result<File> openOwn(const std::string& path, DWORD access, DWORD disposition) {
   File file;
   file.path = path;
-  // The name itself, not what a link or junction there leads to.
-  const HANDLE handle =
-      ::CreateFileW(win32::wide(path).c_str(), GENERIC_READ,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE handle = ::CreateFileW(win32::wide(path).c_str(), access,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, disposition, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return win32::osError("open", path, ::GetLastError());
   file.native = reinterpret_cast<std::intptr_t>(handle);
   BY_HANDLE_FILE_INFORMATION info{};
@@ -105,7 +107,8 @@ Result<File> openOwnFile(const std::string& path) {
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     return fail("open " + path + ": is a symbolic link");
   }
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+      ::GetFileType(handle) != FILE_TYPE_DISK) {
     return fail(path + " is not a regular file");
   }
   PSID owner = nullptr;
@@ -120,6 +123,18 @@ Result<File> openOwnFile(const std::string& path) {
   }
   if (info.nNumberOfLinks != 1) return fail(path + " has other names");
   return file;
+}
+
+}  // namespace
+
+Result<File> openOwnFile(const std::string& path) {
+  return openOwn(path, GENERIC_READ, OPEN_EXISTING);
+}
+
+// The permissions are the POSIX mode's; a new file here takes the folder's
+// access rules.
+Result<File> openOwnFileToWrite(const std::string& path, unsigned /*permissions*/) {
+  return openOwn(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
 }
 
 }  // namespace base

@@ -1,7 +1,7 @@
 #include "internal/base/process.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +46,26 @@ std::string signalText(int sig) {
   }
 }
 
+// The forked child's part: standard streams in place, then the program.
+// Bound to the parent by PR_SET_PDEATHSIG, checked against a parent that
+// ended before the call.
+[[noreturn]] void execChild(pid_t parent, const std::string& path, char* const* argv,
+                            char* const* env, ChildStreams streams, int report) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(127);
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  const int input = ::open("/dev/null", O_RDONLY);
+  bool placed = input >= 0 && ::dup2(input, STDIN_FILENO) >= 0;
+  if (streams.output >= 0) placed = placed && ::dup2(streams.output, STDOUT_FILENO) >= 0;
+  if (streams.error >= 0) placed = placed && ::dup2(streams.error, STDERR_FILENO) >= 0;
+  if (placed) ::execve(path.c_str(), argv, env);
+  const int error = errno;
+  (void)!::write(report, &error, sizeof error);
+  ::_exit(127);
+}
+
 }  // namespace
 
 Result<std::string> lookPath(const std::string& name) {
@@ -73,21 +93,16 @@ ChildRun runProgram(const std::string& path, const std::vector<std::string>& arg
                     ChildOutput output) {
   ChildRun run;
   int pipeFds[2] = {-1, -1};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  ChildStreams streams;
   if (output == ChildOutput::Capture) {
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-      posix_spawn_file_actions_destroy(&actions);
       run.error = Error{"pipe: " + systemErrorText(errno)};
       return run;
     }
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    streams = {pipeFds[1], pipeFds[1]};
   }
   pid_t pid = 0;
-  const int spawned = spawnChild(pid, path, args, actions);
-  posix_spawn_file_actions_destroy(&actions);
+  const int spawned = spawnChild(pid, path, args, streams);
   if (output == ChildOutput::Capture) {
     ::close(pipeFds[1]);
     if (spawned == 0) {
@@ -110,7 +125,9 @@ ChildRun runProgram(const std::string& path, const std::vector<std::string>& arg
 }
 
 int spawnChild(pid_t& pid, const std::string& path, const std::vector<std::string>& args,
-               const posix_spawn_file_actions_t& actions) {
+               ChildStreams streams) {
+  // Everything the child needs is made before the fork: after it, in a
+  // process of several threads, only async-signal-safe calls are allowed.
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);
   argv.push_back(const_cast<char*>(path.c_str()));
@@ -121,7 +138,28 @@ int spawnChild(pid_t& pid, const std::string& path, const std::vector<std::strin
   env.reserve(variables.size() + 1);
   for (std::string& variable : variables) env.push_back(variable.data());
   env.push_back(nullptr);
-  return ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), env.data());
+  // The child writes the errno of a failed exec here; a successful exec
+  // closes it.
+  int report[2] = {-1, -1};
+  if (::pipe2(report, O_CLOEXEC) != 0) return errno;
+  const pid_t parent = ::getpid();
+  pid = ::fork();
+  if (pid < 0) {
+    const int error = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    return error;
+  }
+  if (pid == 0) execChild(parent, path, argv.data(), env.data(), streams, report[1]);
+  ::close(report[1]);
+  int error = 0;
+  ssize_t got = 0;
+  while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  if (got != static_cast<ssize_t>(sizeof error)) return 0;
+  (void)waitForChild(pid);
+  return error;
 }
 
 std::optional<Error> waitForChild(pid_t pid) {

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -58,14 +57,9 @@ Result<ProcessStream> startProcessStream(const std::string& path,
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return fail("pipe: " + systemErrorText(errno));
   stream.output = fileOf(pipeFds[0], path + " output");
   const File writeEnd = fileOf(pipeFds[1], path + " output");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, static_cast<int>(stream.errors.native), STDERR_FILENO);
   pid_t pid = 0;
-  const int spawned = spawnChild(pid, path, args, actions);
-  posix_spawn_file_actions_destroy(&actions);
+  const int spawned =
+      spawnChild(pid, path, args, {pipeFds[1], static_cast<int>(stream.errors.native)});
   if (spawned != 0) return fail("fork/exec " + path + ": " + systemErrorText(spawned));
   stream.process = pid;
   return stream;

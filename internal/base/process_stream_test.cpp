@@ -1,9 +1,15 @@
 #include "internal/base/process_stream.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "tests/support/scratch.h"
 
@@ -84,6 +90,43 @@ TEST(ProcessStream, AChildAbandonedRunningIsStopped) {
   ASSERT_FALSE(pid.empty());
   // Stopped and reaped: no such process is left.
   EXPECT_FALSE(std::filesystem::exists("/proc/" + pid.substr(0, pid.size() - 1)));
+}
+
+// Whether the process has ended: gone, or a zombie left for its new parent
+// to reap.
+bool ended(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const size_t name = line.rfind(')');
+  return name == std::string::npos || line.substr(name + 2, 1) == "Z";
+}
+
+TEST(ProcessStream, AChildEndsWithTheProcessThatStartedItHoweverThatEnds) {
+  ScratchDir dir;
+  const std::string pidFile = dir.file("pid");
+  const std::string sleeper = script(
+      dir, "sleeper",
+      "echo $$ > " + pidFile + ".new\nmv " + pidFile + ".new " + pidFile + "\nexec sleep 600\n");
+  const pid_t starter = ::fork();
+  ASSERT_GE(starter, 0);
+  if (starter == 0) {
+    auto stream = startProcessStream(sleeper, {});
+    for (;;) ::pause();  // killed below, with no chance to stop the child itself
+  }
+  for (int tries = 0; tries < 500 && !std::filesystem::exists(pidFile); tries++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(starter, SIGKILL);
+  ::waitpid(starter, nullptr, 0);
+  std::string pid = dir.read("pid");
+  ASSERT_FALSE(pid.empty());
+  pid.pop_back();
+  for (int tries = 0; tries < 500 && !ended(pid); tries++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(ended(pid)) << "the child of a killed process still runs";
+  if (!ended(pid)) ::kill(std::stoi(pid), SIGKILL);
 }
 
 }  // namespace

@@ -85,6 +85,21 @@ bool makeInheritable(HANDLE handle) {
   return ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT) != 0;
 }
 
+// The job every child joins: a job killed when its last handle closes, and
+// this one is never closed before the process ends, however it ends, so no
+// child outlives the program. Null when the system gives none.
+HANDLE childrenJob() {
+  static const HANDLE job = [] {
+    const HANDLE made = ::CreateJobObjectW(nullptr, nullptr);
+    if (made == nullptr) return made;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    ::SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    return made;
+  }();
+  return job;
+}
+
 }  // namespace
 
 Result<std::string> lookPath(const std::string& name) {
@@ -144,13 +159,18 @@ Result<OwnedHandle> createChildProcess(const std::string& path,
   std::wstring commandLine = wide(windowsCommandLine(path, args));
   std::wstring environment = environmentBlock(overrides);
   PROCESS_INFORMATION process{};
+  // Started suspended, so that it runs nothing before it is in the job.
   const BOOL started =
       ::CreateProcessW(wide(path).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                       CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
+                       CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED,
                        environment.data(), nullptr, &startup.StartupInfo, &process);
   const DWORD startError = ::GetLastError();
   ::DeleteProcThreadAttributeList(attributes);
   if (!started) return fail(win32::errorText(startError));
+  if (const HANDLE job = childrenJob(); job != nullptr) {
+    ::AssignProcessToJobObject(job, process.hProcess);
+  }
+  ::ResumeThread(process.hThread);
   ::CloseHandle(process.hThread);
   return OwnedHandle(process.hProcess);
 }

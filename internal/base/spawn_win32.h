@@ -20,7 +20,8 @@ struct ChildHandles {
 
 // Starts path with args, the handles and the environment that children get,
 // each "NAME=value" of overrides set in place of its name's own. Returns the
-// child's process handle, or an error of the system's words alone.
+// child's process handle, or an error of the system's words alone. The
+// child ends when this process ends, however it ends.
 Result<win32::OwnedHandle> createChildProcess(const std::string& path,
                                               const std::vector<std::string>& args,
                                               ChildHandles handles,

@@ -1,25 +1,24 @@
 #include "internal/chopwave/ffmpeg_reader.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <utility>
 
-#include "internal/base/paths.h"
+#include "internal/base/media_input.h"
 #include "internal/base/process.h"
 #include "internal/base/text.h"
 
 namespace chopwave {
 namespace {
 
-// ffmpeg's arguments: the input is a file whatever its name, and the
+// ffmpeg's arguments: the input is a media file whatever its name, and the
 // output 16-bit PCM in a WAV stream on standard output.
 std::vector<std::string> decodeArguments(const std::string& path) {
-  return {"-nostdin",  "-hide_banner",
-          "-loglevel", "error",
-          "-i",        base::fileArgument(path),
-          "-vn",       "-sn",
-          "-dn",       "-c:a",
-          "pcm_s16le", "-f",
-          "wav",       "-"};
+  std::vector<std::string> args = {"-nostdin", "-hide_banner", "-loglevel", "error"};
+  std::ranges::copy(base::mediaInputArguments(path), std::back_inserter(args));
+  args.insert(args.end(), {"-vn", "-sn", "-dn", "-c:a", "pcm_s16le", "-f", "wav", "-"});
+  return args;
 }
 
 // Waits for ffmpeg to end: its own account of a failure, if it failed.

@@ -8,6 +8,7 @@
 #include "internal/base/dir_listing.h"
 #include "internal/base/numbered_names.h"
 #include "internal/base/paths.h"
+#include "internal/base/private_dir.h"
 #include "internal/wav/wav.h"
 
 namespace chopwave {
@@ -39,17 +40,16 @@ base::Error overwritesInput(const std::string& path) {
 }
 
 // Opens the file of part index, empty, with a placeholder header. An
-// existing file is emptied only once it is known not to be the input, and
-// a symbolic link in its place is refused rather than followed.
+// existing file is emptied only once it is known not to be the input; a
+// symbolic link, a pipe or another user's file in its place is refused
+// rather than followed, waited on or written.
 base::Result<base::File> createPart(const PartWriter& writer, size_t index) {
-  base::File file = TRY(base::openFile(pathInOutDir(writer.outDir, partName(index)),
-                                       base::OpenMode::ReadWrite, writer.permissions));
+  base::File file = TRY(
+      base::openOwnFileToWrite(pathInOutDir(writer.outDir, partName(index)), writer.permissions));
   const auto id = file.id();
   if (!id) return base::wrap("wav", id.error());
   if (*id == writer.input) return std::unexpected(overwritesInput(file.path));
-  if (file.isRegular()) {
-    if (auto r = file.truncate(0); !r) return base::wrap("wav", r.error());
-  }
+  if (auto r = file.truncate(0); !r) return base::wrap("wav", r.error());
   if (auto r = file.write(headerFor(writer.format, wav::kUnknownSize)); !r) {
     return base::wrap("wav", r.error());
   }

@@ -4,7 +4,7 @@
 // part's file, so nothing but the current read block is held in memory.
 //
 // A part is never written over the file being read, nor through a symbolic
-// link planted under a part's name.
+// link, into a pipe or into another user's file planted under a part's name.
 #pragma once
 
 #include <cstdint>

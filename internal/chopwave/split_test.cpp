@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -451,6 +452,17 @@ TEST(SplitFile, NeverFollowsALinkUnderAPartsName) {
     EXPECT_FALSE(base::pathExists(dir.file("absent")));
     std::filesystem::remove(dir.file(link));
   }
+}
+
+TEST(SplitFile, RefusesAPipeUnderAPartsNameWithoutWaitingOnIt) {
+  ScratchDir dir;
+  const std::string wav = testing::wavFile(1, 1000, 16, Frames{{1000, 1, 16}, {}}.loud(2500).bytes);
+  const std::string input = dir.write("talk.wav", wav);
+  ASSERT_TRUE(base::makeDirs(dir.file("parts")));
+  ASSERT_EQ(::mkfifo(dir.file("parts/part_001.wav").c_str(), 0600), 0);
+  const auto segments = SplitFile(input, dir.file("parts"), 1s, 0s);
+  ASSERT_FALSE(segments.has_value());
+  EXPECT_EQ(segments.error().message, dir.file("parts/part_001.wav") + " is not a regular file");
 }
 
 TEST(SplitFile, AcceptsExtensionsInAnyCase) {

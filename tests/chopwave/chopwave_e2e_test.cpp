@@ -461,9 +461,13 @@ TEST(Chopwave, RefusesLengthsThatCannotGiveSoundPartsBeforeOpeningTheInput) {
        "invalid value \"1m0s\" for flag -tolerance: must be at least 0s and less than -max (1m0s)"},
       {{"-max=2s", "-tolerance=-1ms"},
        "invalid value \"-1ms\" for flag -tolerance: must be at least 0s and less than -max (2s)"},
-      {{"-max=0"}, "invalid value \"0s\" for flag -max: must be greater than 0s"},
+      {{"-max=0"}, "invalid value \"0s\" for flag -max: must be at least 1s"},
       {{"--max", "-5s", "-tolerance=0s"},
-       "invalid value \"-5s\" for flag -max: must be greater than 0s"},
+       "invalid value \"-5s\" for flag -max: must be at least 1s"},
+      // A part a frame long each: a file per frame.
+      {{"-max", "1ns", "-tolerance", "0"},
+       "invalid value \"1ns\" for flag -max: must be at least 1s"},
+      {{"-max", "999ms"}, "invalid value \"999ms\" for flag -max: must be at least 1s"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -545,20 +549,20 @@ TEST(Chopwave, NeverWritesThroughALinkPlantedUnderAPartsName) {
 // of the user's own files, only names it writes itself go.
 TEST(Chopwave, ASecondRunLeavesJustThePartsItListsAndTheUsersFiles) {
   ScratchDir dir;
-  dir.write("long.wav", monoWav(loud(6)));
-  dir.write("short.wav", monoWav(quiet(2)));
-  ASSERT_EQ(runTool("chopwave", {"-input=long.wav", "-out=p", "-max=1ms", "-tolerance=0s"},
+  dir.write("long.wav", monoWav(loud(6000)));
+  dir.write("short.wav", monoWav(loud(2000)));
+  ASSERT_EQ(runTool("chopwave", {"-input=long.wav", "-out=p", "-max=1s", "-tolerance=0s"},
                     {.cwd = dir.path})
                 .status,
             0);
   for (const char* own : {"p/notes.txt", "p/part_03.wav", "p/part_0004.wav"}) {
     dir.write(own, "mine");
   }
-  const auto run = runTool("chopwave", {"-input=short.wav", "-out=p", "-max=1ms", "-tolerance=0s"},
+  const auto run = runTool("chopwave", {"-input=short.wav", "-out=p", "-max=1s", "-tolerance=0s"},
                            {.cwd = dir.path});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, shownPath("p/part_001.wav\t0s - 1ms\np/part_002.wav\t1ms - 2ms\n"));
-  EXPECT_EQ(dir.read("p/part_002.wav"), monoWav(quiet(1)));
+  EXPECT_EQ(run.out, shownPath("p/part_001.wav\t0s - 1s\np/part_002.wav\t1s - 2s\n"));
+  EXPECT_EQ(dir.read("p/part_002.wav"), monoWav(loud(1000)));
   const auto names = base::listDir(dir.file("p"));
   ASSERT_TRUE(names);
   EXPECT_EQ(*names, (std::vector<std::string>{"notes.txt", "part_0004.wav", "part_001.wav",

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/base/media_input.h"
 #include "internal/base/process.h"
 #include "internal/chopwave/test_wav.h"
 #include "tests/support/run_tool.h"
@@ -97,9 +98,11 @@ TEST(ChopwaveThroughFfmpeg, ADecoderThatFailsMidwayLeavesNoPartLookingComplete) 
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "split failed: ffmpeg: exit status 1: decoding went wrong\n");
-  EXPECT_EQ(dir.read("args"),
-            "-nostdin\n-hide_banner\n-loglevel\nerror\n-i\n./-talk.flac\n-vn\n-sn\n-dn\n-c:a\n"
-            "pcm_s16le\n-f\nwav\n-\n");
+  std::string input;
+  for (const std::string& arg : base::mediaInputArguments("-talk.flac")) input += arg + "\n";
+  EXPECT_EQ(dir.read("args"), "-nostdin\n-hide_banner\n-loglevel\nerror\n" + input +
+                                  "-vn\n-sn\n-dn\n-c:a\npcm_s16le\n-f\nwav\n-\n");
+  EXPECT_NE(input.find("\n-i\n./-talk.flac\n"), std::string::npos);
   // The two whole parts stay; the third, cut short, is gone.
   EXPECT_TRUE(dir.read("p/part_002.wav") ==
               chopwave::testing::wavFile(1, 1000, 16, loud.substr(2000, 2000)));

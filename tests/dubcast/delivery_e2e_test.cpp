@@ -371,6 +371,10 @@ TEST_F(Delivery, ASilentMixIsReportedAndLeftAsItIs) {
 
 TEST_F(Delivery, BadInputIsRefusedBeforeAnyClipIsMadeAndLeavesNoOutput) {
   makeVideo("talk.mp4", 2, false);
+  // Six frames 20 hours apart: a small file that claims 100 hours.
+  run(ffmpeg, {"-v", "error", "-f", "lavfi", "-i", "color=c=red:s=32x24:r=1", "-vf",
+               "trim=end_frame=6,setpts=N*72000/TB", "-fps_mode", "passthrough", "-c:v", "ffv1",
+               dir.file("claims.mkv")});
   run(ffmpeg, {"-v", "error", "-f", "lavfi", "-i", "sine=d=1", dir.file("tone.wav")});
   std::filesystem::create_directories(dir.file("empty"));
   struct Case {
@@ -384,6 +388,8 @@ TEST_F(Delivery, BadInputIsRefusedBeforeAnyClipIsMadeAndLeavesNoOutput) {
       {{"--video", "tone.wav", "-o", "out.mp4"}, "tone.wav has no video stream"},
       {{"--video", "talk.mp4", "--keep-original", "-o", "out.mkv"},
        "talk.mp4 has no audio to keep under or beside the dub"},
+      {{"--video", "claims.mkv", "-o", "out.mkv"},
+       "the video claims.mkv lasts 100h0m1s: longer than a dub in a WAV file can be (4 GiB)"},
       {{"--video", "talk.mp4", "-o", "talk.mp4"},
        "the output talk.mp4 is talk.mp4 itself: choose another output name"},
       {{"-o", "out.xyz"},
@@ -413,7 +419,8 @@ TEST_F(Delivery, BadInputIsRefusedBeforeAnyClipIsMadeAndLeavesNoOutput) {
     EXPECT_EQ(refused.status, 1);
     EXPECT_TRUE(refused.err.starts_with("Error: " + c.error + "\n")) << refused.err;
     EXPECT_EQ(refused.out, c.error + "\n");
-    EXPECT_EQ(names(), (std::vector<std::string>{"empty", "talk.mp4", "talk.vtt", "tone.wav"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"claims.mkv", "empty", "talk.mp4", "talk.vtt",
+                                                 "tone.wav"}));
   }
 }
 

@@ -19,6 +19,7 @@
 #include "cmd/framedeck/image.h"
 #include "cmd/framedeck/test_images.h"
 #include "internal/base/files.h"
+#include "internal/base/media_input.h"
 #include "internal/base/process.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"
@@ -327,15 +328,16 @@ TEST_F(FakeFfmpeg, PassesTheFiveArgumentsAndKeepsTheChosenFramesByteForByte) {
   // The frames go to a fresh folder of this run inside the output folder;
   // ffmpeg speaks only of failures, and of its progress on a pipe.
   const std::string args = ffmpegArgs();
-  EXPECT_TRUE(
-      args.starts_with("-hide_banner\n-loglevel\nerror\n-nostats\n-progress\npipe:1\n"
-                       "-i\nmy talk.mp4\n-vf\n" +
-                       samplingFilter(2) +
-                       "\n-fps_mode\npassthrough\n-enc_time_base\n1/2\n-frame_pts\n1\n"
-                       "talk deck/frames-"))
+  std::string input;
+  for (const std::string& arg : base::mediaInputArguments("my talk.mp4")) input += arg + "\n";
+  EXPECT_TRUE(input.ends_with("\n-i\nmy talk.mp4\n")) << input;
+  EXPECT_TRUE(args.starts_with("-hide_banner\n-loglevel\nerror\n-nostats\n-progress\npipe:1\n" +
+                               input + "-vf\n" + samplingFilter(2) +
+                               "\n-fps_mode\npassthrough\n-enc_time_base\n1/2\n-frame_pts\n1\n"
+                               "talk deck/frames-"))
       << args;
   EXPECT_TRUE(args.ends_with("/frame_%06d.png\n")) << args;
-  EXPECT_EQ(std::count(args.begin(), args.end(), '\n'), 17) << args;
+  EXPECT_EQ(std::count(args.begin(), args.end(), '\n'), 21) << args;
   EXPECT_EQ(run.out,
             "00:00:00 - 00:00:01\ttalk deck/slide_0001.png\n"
             "00:00:01 - 00:00:02\ttalk deck/slide_0002.png\n");
