@@ -109,12 +109,12 @@ bool isTextual(std::string_view contentType) {
 }
 
 // The start of what was written to the file, as a body for a message.
-std::string writtenBody(base::File& file, std::uint64_t size) {
+std::string writtenBody(base::File& file, std::uint64_t size, std::string_view apiKey) {
   base::HttpResponse written{.bodySize = size};
   written.body.resize(static_cast<size_t>(std::min<std::uint64_t>(size, base::kMaxErrorBodyKept)));
   const auto got = file.readAt(written.body.data(), written.body.size(), 0);
   written.body.resize(got ? *got : 0);
-  return base::shownBody(written);
+  return base::shownBody(written, {apiKey});
 }
 
 base::AttemptResult<std::uint64_t> speak(const std::string& apiKey, const std::string& voiceID,
@@ -154,9 +154,9 @@ base::AttemptResult<std::uint64_t> speak(const std::string& apiKey, const std::s
     // 2xx status went to the file.
     const bool written = response->status / 100 == 2;
     return base::statusFailure(
-        base::Error{
-            "non-200 response: " + std::to_string(response->status) + " - " +
-            (written ? writtenBody(audio, response->bodySize) : base::shownBody(*response))},
+        base::Error{"non-200 response: " + std::to_string(response->status) + " - " +
+                    (written ? writtenBody(audio, response->bodySize, apiKey)
+                             : base::shownBody(*response, {apiKey}))},
         *response);
   }
   if (response->bodyError) {
@@ -168,7 +168,7 @@ base::AttemptResult<std::uint64_t> speak(const std::string& apiKey, const std::s
   const std::string_view contentType = base::findHeader(*response, "Content-Type").value_or("");
   if (isTextual(contentType)) {
     return base::finalFailure(base::Error{"non-audio response: " + std::string(contentType) +
-                                          " - " + writtenBody(audio, response->bodySize)});
+                                          " - " + writtenBody(audio, response->bodySize, apiKey)});
   }
   return response->bodySize;
 }

@@ -243,6 +243,18 @@ TEST(TextToSpeech, NoErrorShowsTheKeyOrTheServicesUserInformation) {
   ASSERT_FALSE(echoed);
   EXPECT_EQ(echoed.error().message, "non-200 response: 401 - bad xi-api-key: [redacted]");
 
+  // Also when the 64 KiB shown of a body, kept or written, end inside it.
+  for (const auto& [status, type] : {std::pair{500, ""}, std::pair{200, "text/html"}}) {
+    SCOPED_TRACE(status);
+    fake.setResponder([&](const kit::testing::TTSCall& call) {
+      return TTSReply{status, std::string((64 << 10) - 5, 'e') + call.apiKey + "!", -1, type};
+    });
+    const auto cut = speak("sk_live_1234", "v", req, {fake.baseURL(), std::chrono::seconds(10)});
+    ASSERT_FALSE(cut);
+    EXPECT_THAT(cut.error().message,
+                HasSubstr(std::string(100, 'e') + "[redacted]... [shortened; 65544 bytes in all]"));
+  }
+
   const auto unreachable =
       speak("sk_live_1234", "v", req, {"http://dub:hunter2@127.0.0.1:1", std::chrono::seconds(10)});
   ASSERT_FALSE(unreachable);

@@ -240,9 +240,11 @@ Duration noProgressLimit() {
   return std::chrono::seconds(seconds > 0 ? seconds : 60);
 }
 
-std::string shownBody(const HttpResponse& response) {
-  if (response.bodySize <= response.body.size()) return response.body;
-  return fmt::format("{}... [shortened; {} bytes in all]", response.body, response.bodySize);
+std::string shownBody(const HttpResponse& response,
+                      std::initializer_list<std::string_view> secrets) {
+  if (response.bodySize <= response.body.size()) return redactSecrets(response.body, secrets);
+  return fmt::format("{}... [shortened; {} bytes in all]", redactCutSecrets(response.body, secrets),
+                     response.bodySize);
 }
 
 std::string urlForDisplay(std::string_view url) {

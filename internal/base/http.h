@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,7 +81,10 @@ Duration noProgressLimit();
 
 // The body for a message: as kept, and when it was shortened a note of its
 // whole size: "<first 65536 bytes>... [shortened; 314572800 bytes in all]".
-std::string shownBody(const HttpResponse& response);
+// The secrets are redacted from it, the start of one that the shortening
+// cut in two included.
+std::string shownBody(const HttpResponse& response,
+                      std::initializer_list<std::string_view> secrets = {});
 
 // The URL without its user information ("user:password@"), for messages.
 std::string urlForDisplay(std::string_view url);

@@ -42,10 +42,10 @@ bool isDocumentType(std::string_view contentType) {
 }
 
 // The start of a 200 answer's body, for a message.
-std::string startOfBody(const base::HttpResponse& response) {
+std::string startOfBody(const base::HttpResponse& response, std::string_view key) {
   base::HttpResponse start{.body = response.body.substr(0, base::kMaxErrorBodyKept),
                            .bodySize = response.body.size()};
-  return base::shownBody(start);
+  return base::shownBody(start, {key});
 }
 
 base::InFlightLimit::Outcome outcomeOf(const base::AttemptResult<base::HttpResponse>& result) {
@@ -54,8 +54,10 @@ base::InFlightLimit::Outcome outcomeOf(const base::AttemptResult<base::HttpRespo
                                    : base::InFlightLimit::Outcome::Other;
 }
 
-// One upload: the answer with status 200, or why there is none.
+// One upload: the answer with status 200, or why there is none, told
+// without the key before a retry notice shortens it.
 base::AttemptResult<base::HttpResponse> upload(const base::HttpRequest& request,
+                                               const std::string& key,
                                                base::InFlightLimit* inFlight) {
   base::InFlightSlot slot(inFlight);
   auto result = [&]() -> base::AttemptResult<base::HttpResponse> {
@@ -65,15 +67,30 @@ base::AttemptResult<base::HttpResponse> upload(const base::HttpRequest& request,
       std::string status = std::to_string(response->status);
       if (!response->reason.empty()) status += " " + response->reason;
       return base::statusFailure(
-          base::Error{"openai: " + status + ": " + base::shownBody(*response)}, *response);
+          base::Error{"openai: " + status + ": " + base::shownBody(*response, {key})}, *response);
     }
     return std::move(*response);
   }();
   slot.release(outcomeOf(result));
+  if (!result) {
+    result.error().error.message =
+        base::redactSecrets(std::move(result.error().error.message), {key});
+  }
   return result;
 }
 
-base::Result<Transcription> transcribe(const Client& client, const AudioTranscriptionNewParams& p,
+}  // namespace
+
+Client NewClient(std::string key) {
+  std::string base = kDefaultBaseURL;
+  if (std::string env = ::base::environmentValue("OPENAI_BASE_URL"); !env.empty()) {
+    base = std::move(env);
+  }
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return Client{std::move(key), std::move(base)};
+}
+
+base::Result<Transcription> Transcribe(const Client& client, const AudioTranscriptionNewParams& p,
                                        const TranscribeCalls& calls) {
   MultipartBody body = newMultipartBody();
   addFilePart(body, "file", "audio.mp3", TRY(readAll(*p.File)));
@@ -90,44 +107,17 @@ base::Result<Transcription> transcribe(const Client& client, const AudioTranscri
   };
   TRY_VOID(base::checkHttpRequest(request));
   const base::HttpResponse response = TRY(base::withRetries<base::HttpResponse>(
-      calls.retrying, calls.subject, [&] { return upload(request, calls.inFlight); }));
+      calls.retrying, calls.subject, [&] { return upload(request, client.key, calls.inFlight); }));
   const std::string& format = p.ResponseFormat;
   if (format == "srt" || format == "vtt" || format == "text") {
     const std::string_view type = base::findHeader(response, "Content-Type").value_or("");
     if (isDocumentType(type)) {
       return base::fail("openai: not a transcript: " + std::string(type) + " - " +
-                        startOfBody(response));
+                        startOfBody(response, client.key));
     }
     return Transcription{response.body};
   }
   return Transcription{TRY(textMember(response.body))};
-}
-
-}  // namespace
-
-Client NewClient(std::string key) {
-  std::string base = kDefaultBaseURL;
-  if (std::string env = ::base::environmentValue("OPENAI_BASE_URL"); !env.empty()) {
-    base = std::move(env);
-  }
-  while (!base.empty() && base.back() == '/') base.pop_back();
-  return Client{std::move(key), std::move(base)};
-}
-
-base::Result<Transcription> Transcribe(const Client& client, const AudioTranscriptionNewParams& p,
-                                       const TranscribeCalls& calls) {
-  // Notices too are told without the key.
-  TranscribeCalls redacted = calls;
-  if (calls.retrying.report) {
-    redacted.retrying.report = [&](const std::string& line) {
-      calls.retrying.report(base::redactSecrets(line, {client.key}));
-    };
-  }
-  auto result = transcribe(client, p, redacted);
-  // A service that echoes the key cannot make it appear in a message.
-  if (!result)
-    return base::fail(base::redactSecrets(std::move(result.error().message), {client.key}));
-  return result;
 }
 
 }  // namespace openai
