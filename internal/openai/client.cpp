@@ -21,6 +21,14 @@ base::Result<std::string> readAll(base::File& file) {
   }
 }
 
+// The time one upload and its answer may take: the service transcribes a
+// part in well under a minute, the rest is the upload's.
+base::Duration timeLimitFor(std::uint64_t uploadBytes) {
+  constexpr std::uint64_t kMB = 1000000;
+  return std::chrono::minutes(5) +
+         std::chrono::minutes(1) * static_cast<std::int64_t>((uploadBytes + kMB - 1) / kMB);
+}
+
 base::Result<std::string> textMember(const std::string& body) {
   const auto reply = nlohmann::json::parse(body, nullptr, false);
   if (reply.is_discarded()) return base::fail("json: the reply is not valid JSON");
@@ -105,6 +113,7 @@ base::Result<Transcription> Transcribe(const Client& client, const AudioTranscri
       .headers = {{"Authorization", "Bearer " + client.key}, {"Content-Type", contentType(body)}},
       .body = std::move(body.bytes),
   };
+  request.timeLimit = calls.timeLimit.value_or(timeLimitFor(request.body.size()));
   TRY_VOID(base::checkHttpRequest(request));
   const base::HttpResponse response = TRY(base::withRetries<base::HttpResponse>(
       calls.retrying, calls.subject, [&] { return upload(request, client.key, calls.inFlight); }));

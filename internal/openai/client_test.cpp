@@ -199,6 +199,21 @@ TEST(Transcribe, AKeyThatALengthLimitCutsIsRedactedToo) {
                                         "[redacted]... [shortened; 65654 bytes in all]");
 }
 
+TEST(Transcribe, AnAttemptEndsAtItsTimeLimit) {
+  FakeService service;
+  // The answer takes longer than the attempt may.
+  service.latency = std::chrono::seconds(2);
+  ScratchDir dir;
+  auto file = base::openFile(dir.write("a.mp3", "x"), base::OpenMode::Read);
+  ASSERT_TRUE(file) << file.error().message;
+  const auto start = std::chrono::steady_clock::now();
+  const auto result = Transcribe({"k", service.baseURL()}, {.File = &*file, .Model = {"whisper-1"}},
+                                 {.timeLimit = std::chrono::milliseconds(300)});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  ASSERT_FALSE(result.has_value());
+  EXPECT_THAT(result.error().message, ::testing::HasSubstr("timed out"));
+}
+
 TEST(NewClient, TakesTheBaseFromTheEnvironment) {
   ::unsetenv("OPENAI_BASE_URL");
   EXPECT_EQ(NewClient("k").BaseURL, "https://api.openai.com/v1");
