@@ -15,7 +15,6 @@
 namespace dubcast {
 namespace {
 
-constexpr auto kTimeLimit = std::chrono::hours(1);
 constexpr const char* kPublicBaseURL = "https://api.elevenlabs.io";
 
 // A JSON string: quotes, backslashes and control characters escaped; <, >
@@ -119,7 +118,7 @@ std::string writtenBody(base::File& file, std::uint64_t size, std::string_view a
 
 base::AttemptResult<std::uint64_t> speak(const std::string& apiKey, const std::string& voiceID,
                                          const TTSRequest& req, base::File& audio,
-                                         std::uint64_t maxAudioBytes, const TTSService& service) {
+                                         const AnswerLimits& limits, const TTSService& service) {
   const std::string url = service.BaseURL + "/v1/text-to-speech/" + escapeURLPart(voiceID) +
                           "?output_format=" + escapeURLPart(req.OutputFormat);
   auto body = marshalTTSRequest(req);
@@ -133,8 +132,8 @@ base::AttemptResult<std::uint64_t> speak(const std::string& apiKey, const std::s
                                         {"Accept", "audio/pcm"}},
                             .body = std::move(*body),
                             .responseFile = &audio,
-                            .maxBodySize = maxAudioBytes,
-                            .timeLimit = service.TimeLimit,
+                            .maxBodySize = limits.maxBytes,
+                            .timeLimit = limits.timeLimit,
                             .keepPartialResponse = true};
   if (hasControlCharacter(voiceID) || hasControlCharacter(req.OutputFormat)) {
     return base::finalFailure(
@@ -196,15 +195,15 @@ base::Result<std::string> marshalTTSRequest(const TTSRequest& req) {
 
 TTSService defaultTTSService() {
   const std::string url = base::environmentValue("ELEVENLABS_BASE_URL");
-  return {url.empty() ? kPublicBaseURL : url, kTimeLimit};
+  return {url.empty() ? kPublicBaseURL : url};
 }
 
 base::AttemptResult<std::uint64_t> attemptTextToSpeech(const std::string& apiKey,
                                                        const std::string& voiceID,
                                                        const TTSRequest& req, base::File& audio,
-                                                       std::uint64_t maxAudioBytes,
+                                                       const AnswerLimits& limits,
                                                        const TTSService& service) {
-  auto written = speak(apiKey, voiceID, req, audio, maxAudioBytes, service);
+  auto written = speak(apiKey, voiceID, req, audio, limits, service);
   // A service that echoes the request cannot make the key appear in a message.
   if (!written) {
     written.error().error.message =
@@ -215,8 +214,8 @@ base::AttemptResult<std::uint64_t> attemptTextToSpeech(const std::string& apiKey
 
 base::Result<std::uint64_t> textToSpeech(const std::string& apiKey, const std::string& voiceID,
                                          const TTSRequest& req, base::File& audio,
-                                         std::uint64_t maxAudioBytes, const TTSService& service) {
-  auto written = attemptTextToSpeech(apiKey, voiceID, req, audio, maxAudioBytes, service);
+                                         const AnswerLimits& limits, const TTSService& service) {
+  auto written = attemptTextToSpeech(apiKey, voiceID, req, audio, limits, service);
   if (!written) return std::unexpected(std::move(written.error().error));
   return *written;
 }
