@@ -19,13 +19,20 @@ base::Result<Resampler> Resampler::create(int fromRate, int toRate) {
   return resampler;
 }
 
+// The converter gives its whole output only when the end of the input comes
+// with input samples, so each block waits for the next one, or the end.
 base::Result<void> Resampler::add(std::span<const short> samples, std::vector<float>& out) {
-  in_.resize(samples.size());
-  src_short_to_float_array(samples.data(), in_.data(), static_cast<int>(samples.size()));
-  return process(in_, false, out);
+  if (!held_.empty()) TRY_VOID(process(held_, false, out));
+  held_.resize(samples.size());
+  src_short_to_float_array(samples.data(), held_.data(), static_cast<int>(samples.size()));
+  return {};
 }
 
-base::Result<void> Resampler::finish(std::vector<float>& out) { return process({}, true, out); }
+base::Result<void> Resampler::finish(std::vector<float>& out) {
+  TRY_VOID(process(held_, true, out));
+  held_.clear();
+  return {};
+}
 
 // Runs the converter until it has taken every input sample and, at the
 // end, given every output sample.

@@ -20,7 +20,7 @@ class Resampler {
   static base::Result<Resampler> create(int fromRate, int toRate);
 
   // Converts samples, appending what comes out (floats at full scale +-1.0)
-  // to out.
+  // to out; the last block added comes out with finish.
   base::Result<void> add(std::span<const short> samples, std::vector<float>& out);
   // Appends the output that the last samples still hold back.
   base::Result<void> finish(std::vector<float>& out);
@@ -33,7 +33,7 @@ class Resampler {
 
   std::unique_ptr<SRC_STATE_tag, StateDeleter> state_;
   double ratio_ = 1;
-  std::vector<float> in_;
+  std::vector<float> held_;  // the last block added, not yet converted
 };
 
 // The samples converted from fromRate to toRate in one go.

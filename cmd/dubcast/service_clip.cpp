@@ -14,7 +14,7 @@ namespace {
 // The time a request takes besides the clip's own length: the service's
 // synthesis runs faster than the clip plays, so this and the clip's
 // longest plausible length bound one attempt.
-constexpr auto kSpeechTimeLimit = std::chrono::minutes(2);
+constexpr auto kTimeBesidesTheClip = std::chrono::minutes(2);
 
 // An answer kept in a file that is never renamed into place: removed when
 // it goes.
@@ -45,7 +45,7 @@ base::Result<void> synthesiseClip(const std::string& apiKey, const std::string& 
 
   // An answer as long as the text can take to say, and the time to make it.
   const base::Duration longest = longestClip(req.Text);
-  const AnswerLimits limits{answerBytes(*format, longest), kSpeechTimeLimit + longest};
+  const AnswerLimits limits{answerBytes(*format, longest), kTimeBesidesTheClip + longest};
   std::optional<base::Error> saveError;  // a failure of our own, not the service's
   auto answer = base::withRetries<Answer>(
       calls.retrying, fmt::format("Segment {}", k), [&]() -> base::AttemptResult<Answer> {
