@@ -216,8 +216,7 @@ std::string mp3Tone(const ScratchDir& dir, int rate, int channels, const char* b
       {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
        "sine=frequency=440:sample_rate=" + std::to_string(rate) +
            ":duration=" + std::to_string(seconds),
-       "-ac",
-       std::to_string(channels), "-c:a", "libmp3lame", "-b:a", bitRate, path},
+       "-ac", std::to_string(channels), "-c:a", "libmp3lame", "-b:a", bitRate, path},
       base::ChildOutput::Capture);
   EXPECT_FALSE(run.error) << run.output;
   return run.error ? "" : dir.read("tone.mp3");
