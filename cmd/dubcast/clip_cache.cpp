@@ -8,6 +8,7 @@
 #include "cmd/dubcast/clip_audio.h"
 #include "cmd/dubcast/clip_check.h"
 #include "cmd/dubcast/espeak_voice.h"
+#include "cmd/dubcast/output_format.h"
 #include "cmd/dubcast/service_clip.h"
 #include "cmd/dubcast/voice_map.h"
 #include "cmd/dubcast/voices.h"
@@ -16,6 +17,7 @@
 #include "internal/base/text.h"
 #include "internal/s3/client.h"
 #include "internal/s3/session.h"
+#include "internal/wav/wav.h"
 
 namespace dubcast {
 namespace {
@@ -71,7 +73,8 @@ base::Result<ClipSource> processSegment(const std::vector<AudioSegment>& segment
       fmt::print(out, "Segment {}/{} found in S3 bucket, downloading...\n", k, n);
       out.flush();
       // A download that fails or brings no usable clip is made here instead.
-      auto downloaded = downloadFromS3(config.S3Bucket, key, segment.Path, calls.retrying);
+      auto downloaded = downloadFromS3(config.S3Bucket, key, segment.Path, maxClipFileSize(segment),
+                                       calls.retrying);
       if (!downloaded) {
         fmt::print(out, "Warning: Failed to download segment from S3: {}\n",
                    downloaded.error().message);
@@ -118,13 +121,21 @@ base::Result<bool> checkS3ForFile(const std::string& bucket, const std::string& 
   return head->has_value();
 }
 
+std::uint64_t maxClipFileSize(const AudioSegment& segment) {
+  const double speed = segment.Speed >= 0.05 ? std::min(1.0, segment.Speed) : 0.05;
+  const auto slowed = std::chrono::duration_cast<base::Duration>(
+      std::chrono::duration<double>(longestClip(segment.Text)) / speed);
+  return wav::kHeaderSize + answerBytes({.SampleRate = kClipSampleRate}, slowed);
+}
+
 base::Result<void> downloadFromS3(const std::string& bucket, const std::string& key,
-                                  const std::string& destPath, const base::Retrying& retrying) {
+                                  const std::string& destPath, std::uint64_t maxSize,
+                                  const base::Retrying& retrying) {
   const auto session = s3::newSession();
   if (!session) return base::wrap("failed to create AWS session", session.error());
   auto file = base::createPendingFile(destPath, 0666);
   if (!file) return base::wrap("failed to create file", file.error());
-  if (auto got = s3::getObject(*session, bucket, key, file->file, retrying); !got) {
+  if (auto got = s3::getObject(*session, bucket, key, file->file, maxSize, retrying); !got) {
     return base::wrap("failed to download file", got.error());
   }
   if (auto clip = checkClip(file->file); !clip) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -32,11 +33,16 @@ base::Result<bool> checkS3ForFile(const std::string& bucket, const std::string& 
                                   const base::Retrying& retrying = base::noRetries());
 
 // Errors: "failed to create AWS session: %v", "failed to create file: %v",
-// "failed to download file: %v", "s3://<bucket>/<key> is not a usable
-// clip: %v". destPath appears only once complete and checked as a clip.
+// "failed to download file: %v" (also for an object beyond maxSize),
+// "s3://<bucket>/<key> is not a usable clip: %v". destPath appears only once
+// complete and checked as a clip.
 base::Result<void> downloadFromS3(const std::string& bucket, const std::string& key,
-                                  const std::string& destPath,
+                                  const std::string& destPath, std::uint64_t maxSize,
                                   const base::Retrying& retrying = base::noRetries());
+
+// The largest clip file of a segment: as long as its text can take to say,
+// longer still at a speed under 1.
+std::uint64_t maxClipFileSize(const AudioSegment& segment);
 
 // Errors: "failed to create AWS session: %v", "failed to open file: %v",
 // "failed to upload file: %v".

@@ -205,16 +205,18 @@ TEST(ProcessSegment, SynthesisesWithTheNeighboursAsContext) {
   EXPECT_EQ(single.fake.calls()[0].voiceID, "customVoiceId123");
 }
 
-// One second of a 440 Hz tone as MP3, made by ffmpeg; empty when it cannot run.
-std::string mp3Tone(const ScratchDir& dir, int rate, int channels, const char* bitRate) {
+// Seconds of a 440 Hz tone as MP3, made by ffmpeg; empty when it cannot run.
+std::string mp3Tone(const ScratchDir& dir, int rate, int channels, const char* bitRate,
+                    int seconds = 1) {
   const auto ffmpeg = base::lookPath("ffmpeg");
   if (!ffmpeg) return "";
   const std::string path = dir.file("tone.mp3");
   const auto run = base::runProgram(
       *ffmpeg,
       {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
-       "sine=frequency=440:sample_rate=" + std::to_string(rate) + ":duration=1", "-ac",
-       std::to_string(channels), "-c:a", "libmp3lame", "-b:a", bitRate, path},
+       "sine=frequency=440:sample_rate=" + std::to_string(rate) +
+           ":duration=" + std::to_string(seconds),
+       "-ac", std::to_string(channels), "-c:a", "libmp3lame", "-b:a", bitRate, path},
       base::ChildOutput::Capture);
   EXPECT_FALSE(run.error) << run.output;
   return run.error ? "" : dir.read("tone.mp3");
@@ -306,6 +308,29 @@ TEST(ProcessSegment, FailuresLeaveNoClipBehind) {
   }
 }
 
+TEST(ProcessSegment, AnAnswerLongerThanItsTextCanSayIsRefused) {
+  // "one" takes at most 30 s to say.
+  Fixture f({"one"});
+  const std::string longMP3 = mp3Tone(f.dir, 22050, 1, "32k", 40);
+  if (longMP3.empty()) GTEST_SKIP() << "ffmpeg cannot make MP3 here";
+  const struct {
+    std::string format, answer, error;
+  } cases[] = {
+      {"pcm_44100", pcmTone(30 * 44100 + 1), "response body exceeds 2646000 bytes"},
+      {"mp3_22050_32", longMP3,
+       "failed to decode MP3 audio for segment 1: mp3: the audio lasts longer than 30s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    f.config.OutputFormat = c.format;
+    f.fake.script({{200, c.answer, -1, c.format.starts_with("mp3") ? "audio/mpeg" : ""}});
+    const auto [result, out] = f.process(0);
+    ASSERT_FALSE(result);
+    EXPECT_THAT(result.error().message, HasSubstr(c.error));
+    EXPECT_EQ(folderEntries(f.dir.path), std::vector<std::string>{"tone.mp3"});
+  }
+}
+
 // The three sources in order against the real S3 peer.
 struct S3Fixture : Fixture {
   explicit S3Fixture(std::vector<std::string> texts) : Fixture(std::move(texts)) {
@@ -371,7 +396,7 @@ TEST(ProcessSegmentS3, ABadOrFailedDownloadIsReplacedBySynthesisAndUploadedAgain
                   "\nUploading segment 1 to S3 bucket test-bucket...\n");
     EXPECT_EQ(f.fake.calls().size(), 1u);
     // The bucket now holds the clip made here, which the next run takes.
-    ASSERT_TRUE(downloadFromS3(f.config.S3Bucket, name, f.dir.file("copy.wav")));
+    ASSERT_TRUE(downloadFromS3(f.config.S3Bucket, name, f.dir.file("copy.wav"), 1 << 20));
     EXPECT_EQ(f.dir.read("copy.wav"), f.dir.read(name));
     EXPECT_EQ(folderEntries(f.dir.path), (std::vector<std::string>{"bad.bin", "copy.wav", name}));
   }
@@ -390,6 +415,22 @@ TEST(ProcessSegmentS3, ABadOrFailedDownloadIsReplacedBySynthesisAndUploadedAgain
   EXPECT_THAT(failed.error().message, StartsWith("failed to save audio segment 1: "));
 }
 
+TEST(ProcessSegmentS3, AnObjectLongerThanItsTextCanSayIsNotFetched) {
+  REQUIRE_S3RVER();
+  S3Fixture f({"one"});
+  const std::string name = uniqueClipName("too-long");
+  f.segments[0].Path = f.dir.file(name);
+  // "one" takes at most 30 s to say: 2646000 bytes of samples.
+  ASSERT_TRUE(uploadToS3(f.config.S3Bucket, name, clipFile(f.dir, "long.wav", 31 * 44100)));
+  const auto [result, out] = f.process(0);
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_THAT(out, HasSubstr("Warning: Failed to download segment from S3: failed to download "
+                             "file: get s3://test-bucket/" +
+                             name + ": "));
+  EXPECT_THAT(out, HasSubstr(": response body exceeds 2646044 bytes\nGenerating audio"));
+  EXPECT_EQ(f.fake.calls().size(), 1u);
+}
+
 TEST(ProcessSegmentS3, ASynthesisedClipIsUploaded) {
   REQUIRE_S3RVER();
   S3Fixture f({"one", "two"});
@@ -406,7 +447,7 @@ TEST(ProcessSegmentS3, ASynthesisedClipIsUploaded) {
   const auto exists = checkS3ForFile(f.config.S3Bucket, name);
   ASSERT_TRUE(exists) << exists.error().message;
   EXPECT_TRUE(*exists);
-  ASSERT_TRUE(downloadFromS3(f.config.S3Bucket, name, f.dir.file("copy.wav")));
+  ASSERT_TRUE(downloadFromS3(f.config.S3Bucket, name, f.dir.file("copy.wav"), 1 << 20));
   EXPECT_EQ(f.dir.read("copy.wav"), f.dir.read(name));
 }
 

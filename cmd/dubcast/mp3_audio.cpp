@@ -3,48 +3,49 @@
 #include <mpg123.h>
 
 #include <string>
+#include <vector>
 
 #include "internal/chopwave/mp3_reader.h"
 
 namespace dubcast {
-namespace {
 
-constexpr size_t kMaxSeconds = 3600;
-
-}  // namespace
-
-base::Result<DecodedAudio> decodeMP3(base::File& file) {
+base::Result<void> decodeMP3(base::File& file, base::Duration longest, const DecodedBlock& block) {
   const chopwave::Mp3Handle owned = TRY(chopwave::newMp3Handle(false));
   mpg123_handle* handle = owned.get();
   if (auto r = file.seek(0); !r) return base::wrap("mp3", r.error());
   TRY_VOID(chopwave::checkMp3(handle, chopwave::openMp3Stream(handle, file)));
 
-  DecodedAudio audio;
-  std::vector<short> block(16384);
+  const double longestSeconds = std::chrono::duration<double>(longest).count();
+  int sampleRate = 0;
+  std::uint64_t decoded = 0;
+  std::vector<short> samples(16384);
   for (;;) {
     size_t done = 0;
-    const int status = mpg123_read(handle, block.data(), block.size() * sizeof(short), &done);
-    audio.Samples.insert(audio.Samples.end(), block.begin(),
-                         block.begin() + static_cast<std::ptrdiff_t>(done / sizeof(short)));
+    const int status = mpg123_read(handle, samples.data(), samples.size() * sizeof(short), &done);
+    const size_t count = done / sizeof(short);
+    if (count > 0) {
+      decoded += count;
+      if (static_cast<double>(decoded) > longestSeconds * sampleRate) {
+        return base::fail("mp3: the audio lasts longer than " + base::durationText(longest));
+      }
+      TRY_VOID(block(std::span(samples).first(count), sampleRate));
+    }
     if (status == MPG123_NEW_FORMAT) {
       long rate = 0;
       int channels = 0, encoding = 0;
       TRY_VOID(chopwave::checkMp3(handle, mpg123_getformat(handle, &rate, &channels, &encoding)));
-      if (audio.SampleRate != 0 && rate != audio.SampleRate) {
+      if (sampleRate != 0 && rate != sampleRate) {
         return base::fail("mp3: the sample rate changes midway");
       }
-      audio.SampleRate = static_cast<int>(rate);
+      sampleRate = static_cast<int>(rate);
     } else if (status == MPG123_DONE) {
       break;
     } else {
       TRY_VOID(chopwave::checkMp3(handle, status));
     }
-    if (audio.Samples.size() > kMaxSeconds * static_cast<size_t>(audio.SampleRate)) {
-      return base::fail("mp3: the audio is longer than one hour");
-    }
   }
-  if (audio.Samples.empty()) return base::fail("mp3: no MPEG audio frame found");
-  return audio;
+  if (decoded == 0) return base::fail("mp3: no MPEG audio frame found");
+  return {};
 }
 
 }  // namespace dubcast

@@ -1,6 +1,8 @@
 #include "cmd/dubcast/output_format.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <string>
 
 #include "internal/base/text.h"
@@ -10,7 +12,6 @@ namespace {
 
 constexpr int kMinRate = 8000;
 constexpr int kMaxRate = 192000;
-constexpr std::uint64_t kHourSeconds = 3600;
 
 // Decimal digits only, no sign and no leading zero.
 bool parseNumber(std::string_view text, int& value) {
@@ -46,9 +47,18 @@ base::Result<OutputFormat> parseOutputFormat(std::string_view name) {
   return format;
 }
 
-std::uint64_t maxAnswerBytes(const OutputFormat& format) {
-  const std::uint64_t rate = format.MP3 ? 44100 : static_cast<std::uint64_t>(format.SampleRate);
-  return kHourSeconds * rate * 2;
+base::Duration longestClip(std::string_view text) {
+  constexpr auto kPerByte = std::chrono::milliseconds(250);
+  constexpr auto kShortest = std::chrono::seconds(30);
+  return std::max<base::Duration>(kShortest, kPerByte * static_cast<std::int64_t>(text.size()));
+}
+
+std::uint64_t answerBytes(const OutputFormat& format, base::Duration duration) {
+  constexpr std::uint64_t kMP3BytesPerSecond = 320000 / 8;
+  const std::uint64_t perSecond =
+      format.MP3 ? kMP3BytesPerSecond : static_cast<std::uint64_t>(format.SampleRate) * 2;
+  const auto seconds = std::chrono::ceil<std::chrono::seconds>(duration).count();
+  return perSecond * static_cast<std::uint64_t>(seconds);
 }
 
 }  // namespace dubcast

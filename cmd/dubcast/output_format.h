@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "internal/base/duration.h"
 #include "internal/base/error.h"
 
 namespace dubcast {
@@ -23,8 +24,13 @@ struct OutputFormat {
 // (use pcm_<rate> or mp3_<rate>_<kbps>)
 base::Result<OutputFormat> parseOutputFormat(std::string_view name);
 
-// The largest answer taken for a clip: one hour of PCM (at the format's
-// rate, or at 44.1 kHz for MP3), far beyond any real clip.
-std::uint64_t maxAnswerBytes(const OutputFormat& format);
+// The longest a clip of this text can take to say: a quarter of a second a
+// byte (three times the time of a slow speaker at the slowest speed, a
+// letter being one byte or more), and never under 30 seconds.
+base::Duration longestClip(std::string_view text);
+
+// The most bytes an answer lasting duration takes: its PCM at the format's
+// rate, or MP3 at the highest bit rate (320 kbit/s).
+std::uint64_t answerBytes(const OutputFormat& format, base::Duration duration);
 
 }  // namespace dubcast

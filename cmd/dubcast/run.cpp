@@ -28,7 +28,7 @@ namespace {
 // that cannot be found says where it was looked for, and what needs none.
 base::Result<std::string> readAPIKey(const std::string& keyFile) {
   if (std::string key = environmentValue("ELEVENLABS_API_KEY"); !key.empty()) return key;
-  auto content = base::readFile(keyFile);
+  auto content = base::readBoundedFile(keyFile, base::kMaxKeyFileSize);
   if (!content) {
     return base::fail("failed to read API key file: " + content.error().message +
                       "; the key is looked for in ELEVENLABS_API_KEY, then in the key file " +
@@ -51,7 +51,7 @@ base::Result<Subtitles> readInput(Config& config) {
     if (subs->empty()) return base::fail("no cues found in " + config.VTTFile);
     return subs;
   }
-  auto content = base::readFile(config.TextFile);
+  auto content = base::readBoundedFile(config.TextFile, base::kMaxSettingsFileSize);
   if (!content) return base::wrap("failed to read text file", content.error());
   config.AutoPad = true;
   return buildSingleSegmentSubtitles(std::string(base::trimSpace(*content)));

@@ -11,6 +11,11 @@
 namespace dubcast {
 namespace {
 
+// The time a request takes besides the clip's own length: the service's
+// synthesis runs faster than the clip plays, so this and the clip's
+// longest plausible length bound one attempt.
+constexpr auto kTimeBesidesTheClip = std::chrono::minutes(2);
+
 // An answer kept in a file that is never renamed into place: removed when
 // it goes.
 struct Answer {
@@ -38,6 +43,9 @@ base::Result<void> synthesiseClip(const std::string& apiKey, const std::string& 
   const auto format = parseOutputFormat(req.OutputFormat);
   if (!format) return generateFailed(format.error());
 
+  // An answer as long as the text can take to say, and the time to make it.
+  const base::Duration longest = longestClip(req.Text);
+  const AnswerLimits limits{answerBytes(*format, longest), kTimeBesidesTheClip + longest};
   std::optional<base::Error> saveError;  // a failure of our own, not the service's
   auto answer = base::withRetries<Answer>(
       calls.retrying, fmt::format("Segment {}", k), [&]() -> base::AttemptResult<Answer> {
@@ -47,21 +55,19 @@ base::Result<void> synthesiseClip(const std::string& apiKey, const std::string& 
           return base::finalFailure(file.error());
         }
         base::InFlightSlot slot(calls.speech);
-        auto size = attemptTextToSpeech(apiKey, voiceID, req, file->file, maxAnswerBytes(*format));
+        auto size = attemptTextToSpeech(apiKey, voiceID, req, file->file, limits);
         slot.release(outcomeOf(size));
         if (!size) return std::unexpected(std::move(size.error()));
         return Answer{std::move(*file), *size};
       });
   if (!answer) return saveError ? saveFailed(*saveError) : generateFailed(answer.error());
 
-  if (format->MP3) return saveMP3Clip(answer->file.file, path, k);
+  if (format->MP3) return saveMP3Clip(answer->file.file, longest, path, k);
   if (answer->size == 0) {
     return base::fail(fmt::format(
         "failed to convert raw PCM to PCMAudio for segment {}: raw PCM data is empty", k));
   }
-  const auto pcm = base::mapFile(answer->file.tempPath);
-  if (!pcm) return saveFailed(pcm.error());
-  return savePCMClip(pcm->bytes, format->SampleRate, path, k);
+  return savePCMFileClip(answer->file.file, format->SampleRate, path, k);
 }
 
 }  // namespace dubcast

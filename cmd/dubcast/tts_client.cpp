@@ -15,7 +15,6 @@
 namespace dubcast {
 namespace {
 
-constexpr auto kTimeLimit = std::chrono::hours(1);
 constexpr const char* kPublicBaseURL = "https://api.elevenlabs.io";
 
 // A JSON string: quotes, backslashes and control characters escaped; <, >
@@ -109,17 +108,17 @@ bool isTextual(std::string_view contentType) {
 }
 
 // The start of what was written to the file, as a body for a message.
-std::string writtenBody(base::File& file, std::uint64_t size) {
+std::string writtenBody(base::File& file, std::uint64_t size, std::string_view apiKey) {
   base::HttpResponse written{.bodySize = size};
   written.body.resize(static_cast<size_t>(std::min<std::uint64_t>(size, base::kMaxErrorBodyKept)));
   const auto got = file.readAt(written.body.data(), written.body.size(), 0);
   written.body.resize(got ? *got : 0);
-  return base::shownBody(written);
+  return base::shownBody(written, {apiKey});
 }
 
 base::AttemptResult<std::uint64_t> speak(const std::string& apiKey, const std::string& voiceID,
                                          const TTSRequest& req, base::File& audio,
-                                         std::uint64_t maxAudioBytes, const TTSService& service) {
+                                         const AnswerLimits& limits, const TTSService& service) {
   const std::string url = service.BaseURL + "/v1/text-to-speech/" + escapeURLPart(voiceID) +
                           "?output_format=" + escapeURLPart(req.OutputFormat);
   auto body = marshalTTSRequest(req);
@@ -133,8 +132,8 @@ base::AttemptResult<std::uint64_t> speak(const std::string& apiKey, const std::s
                                         {"Accept", "audio/pcm"}},
                             .body = std::move(*body),
                             .responseFile = &audio,
-                            .maxBodySize = maxAudioBytes,
-                            .timeLimit = service.TimeLimit,
+                            .maxBodySize = limits.maxBytes,
+                            .timeLimit = limits.timeLimit,
                             .keepPartialResponse = true};
   if (hasControlCharacter(voiceID) || hasControlCharacter(req.OutputFormat)) {
     return base::finalFailure(
@@ -154,9 +153,9 @@ base::AttemptResult<std::uint64_t> speak(const std::string& apiKey, const std::s
     // 2xx status went to the file.
     const bool written = response->status / 100 == 2;
     return base::statusFailure(
-        base::Error{
-            "non-200 response: " + std::to_string(response->status) + " - " +
-            (written ? writtenBody(audio, response->bodySize) : base::shownBody(*response))},
+        base::Error{"non-200 response: " + std::to_string(response->status) + " - " +
+                    (written ? writtenBody(audio, response->bodySize, apiKey)
+                             : base::shownBody(*response, {apiKey}))},
         *response);
   }
   if (response->bodyError) {
@@ -168,7 +167,7 @@ base::AttemptResult<std::uint64_t> speak(const std::string& apiKey, const std::s
   const std::string_view contentType = base::findHeader(*response, "Content-Type").value_or("");
   if (isTextual(contentType)) {
     return base::finalFailure(base::Error{"non-audio response: " + std::string(contentType) +
-                                          " - " + writtenBody(audio, response->bodySize)});
+                                          " - " + writtenBody(audio, response->bodySize, apiKey)});
   }
   return response->bodySize;
 }
@@ -196,15 +195,15 @@ base::Result<std::string> marshalTTSRequest(const TTSRequest& req) {
 
 TTSService defaultTTSService() {
   const std::string url = base::environmentValue("ELEVENLABS_BASE_URL");
-  return {url.empty() ? kPublicBaseURL : url, kTimeLimit};
+  return {url.empty() ? kPublicBaseURL : url};
 }
 
 base::AttemptResult<std::uint64_t> attemptTextToSpeech(const std::string& apiKey,
                                                        const std::string& voiceID,
                                                        const TTSRequest& req, base::File& audio,
-                                                       std::uint64_t maxAudioBytes,
+                                                       const AnswerLimits& limits,
                                                        const TTSService& service) {
-  auto written = speak(apiKey, voiceID, req, audio, maxAudioBytes, service);
+  auto written = speak(apiKey, voiceID, req, audio, limits, service);
   // A service that echoes the request cannot make the key appear in a message.
   if (!written) {
     written.error().error.message =
@@ -215,8 +214,8 @@ base::AttemptResult<std::uint64_t> attemptTextToSpeech(const std::string& apiKey
 
 base::Result<std::uint64_t> textToSpeech(const std::string& apiKey, const std::string& voiceID,
                                          const TTSRequest& req, base::File& audio,
-                                         std::uint64_t maxAudioBytes, const TTSService& service) {
-  auto written = attemptTextToSpeech(apiKey, voiceID, req, audio, maxAudioBytes, service);
+                                         const AnswerLimits& limits, const TTSService& service) {
+  auto written = attemptTextToSpeech(apiKey, voiceID, req, audio, limits, service);
   if (!written) return std::unexpected(std::move(written.error().error));
   return *written;
 }

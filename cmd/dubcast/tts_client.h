@@ -34,24 +34,29 @@ base::Result<std::string> marshalTTSRequest(const TTSRequest& req);
 
 struct TTSService {
   std::string BaseURL;  // scheme and host, no trailing slash
-  base::Duration TimeLimit{0};
 };
 
-// ELEVENLABS_BASE_URL (default the public API host) and one hour for the
-// whole exchange.
+// ELEVENLABS_BASE_URL, by default the public API host.
 TTSService defaultTTSService();
+
+// What one answer may take: its bytes, and the time of the whole exchange
+// (from connecting until its last byte).
+struct AnswerLimits {
+  std::uint64_t maxBytes = 0;
+  base::Duration timeLimit{0};
+};
 
 // Writes the body of a 200 answer, unchanged, to audio (an empty file open
 // for reading and writing) as it arrives, and returns its size. Errors: "failed to marshal
 // request: %v", "failed to create HTTP request: %v", "failed to make HTTP
-// request: %v", "failed to read response body: %v" (also for an answer
-// beyond maxAudioBytes), "non-200 response: %d - %s" (the body, shortened
+// request: %v" (also past the time limit), "failed to read response body: %v"
+// (also for an answer beyond its limits), "non-200 response: %d - %s" (the body, shortened
 // past 64 KiB), "non-audio response: %s - %s" (a 200 answer whose
 // Content-Type says text, HTML, JSON or XML, and the start of its body). The
 // API key never appears in an error.
 base::Result<std::uint64_t> textToSpeech(const std::string& apiKey, const std::string& voiceID,
                                          const TTSRequest& req, base::File& audio,
-                                         std::uint64_t maxAudioBytes,
+                                         const AnswerLimits& limits,
                                          const TTSService& service = defaultTTSService());
 
 // textToSpeech as one attempt of several: the failure says whether sending
@@ -59,6 +64,6 @@ base::Result<std::uint64_t> textToSpeech(const std::string& apiKey, const std::s
 // passing 5xx), and how long the service asked to wait.
 base::AttemptResult<std::uint64_t> attemptTextToSpeech(
     const std::string& apiKey, const std::string& voiceID, const TTSRequest& req, base::File& audio,
-    std::uint64_t maxAudioBytes, const TTSService& service = defaultTTSService());
+    const AnswerLimits& limits, const TTSService& service = defaultTTSService());
 
 }  // namespace dubcast

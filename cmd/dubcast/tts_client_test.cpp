@@ -20,11 +20,11 @@ using ::testing::StartsWith;
 // textToSpeech into an unnamed file: the audio it wrote, or its error.
 base::Result<std::string> speak(const std::string& apiKey, const std::string& voiceID,
                                 const TTSRequest& req, const TTSService& service,
-                                std::uint64_t maxAudioBytes = 1 << 20) {
+                                AnswerLimits limits = {1 << 20, std::chrono::seconds(10)}) {
   const kit::testing::ScratchDir dir;
   auto file = base::openFile(dir.file("audio"), base::OpenMode::Truncate);
   if (!file) return std::unexpected(file.error());
-  const auto size = textToSpeech(apiKey, voiceID, req, *file, maxAudioBytes, service);
+  const auto size = textToSpeech(apiKey, voiceID, req, *file, limits, service);
   if (!size) return std::unexpected(size.error());
   std::string audio(*size, '\0');
   EXPECT_EQ(file->readAt(audio.data(), audio.size(), 0), audio.size());
@@ -81,8 +81,8 @@ TEST(MarshalTTSRequest, ASpeedThatIsNotFiniteCannotBeEncoded) {
     EXPECT_THAT(body.error().message, StartsWith("json: unsupported value: "));
   }
   FakeTTS fake;
-  const auto audio = speak("key", "voice", {"a", "m", "", "", VoiceSettings{std::nan("")}, ""},
-                           {fake.baseURL(), std::chrono::seconds(10)});
+  const auto audio =
+      speak("key", "voice", {"a", "m", "", "", VoiceSettings{std::nan("")}, ""}, {fake.baseURL()});
   ASSERT_FALSE(audio);
   EXPECT_EQ(audio.error().message, "failed to marshal request: json: unsupported value: NaN");
   EXPECT_TRUE(fake.calls().empty());
@@ -94,8 +94,7 @@ TEST(TextToSpeech, PostsTheRequestAndReturnsTheAudioUnchanged) {
   fake.script({{200, pcm, -1}});
   const TTSRequest req{"Hello <world>", "eleven_multilingual_v2", "", "Next", std::nullopt,
                        "pcm_44100"};
-  const auto audio =
-      speak("secret-key", "JBFqnCBsd6RMkjVDRZzb", req, {fake.baseURL(), std::chrono::seconds(10)});
+  const auto audio = speak("secret-key", "JBFqnCBsd6RMkjVDRZzb", req, {fake.baseURL()});
   ASSERT_TRUE(audio) << audio.error().message;
   EXPECT_EQ(*audio, pcm);
 
@@ -126,8 +125,8 @@ TEST(TextToSpeech, EveryStatusButOkIsAnErrorWithTheBody) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
     fake.script({c.reply});
-    const auto audio = speak("", "v", {"a", "m", "", "", std::nullopt, "pcm_44100"},
-                             {fake.baseURL(), std::chrono::seconds(10)});
+    const auto audio =
+        speak("", "v", {"a", "m", "", "", std::nullopt, "pcm_44100"}, {fake.baseURL()});
     ASSERT_FALSE(audio);
     EXPECT_EQ(audio.error().message, c.error);
   }
@@ -137,14 +136,15 @@ TEST(TextToSpeech, TransportFailuresAndStallsEndTheCall) {
   FakeTTS fake;
   fake.script({{200, kit::testing::pcmTone(1000), 100}});
   const TTSRequest req{"a", "m", "", "", std::nullopt, "pcm_44100"};
-  const auto stalled = speak("k", "v", req, {fake.baseURL(), std::chrono::milliseconds(300)});
+  const auto stalled =
+      speak("k", "v", req, {fake.baseURL()}, {1 << 20, std::chrono::milliseconds(300)});
   ASSERT_FALSE(stalled);
   EXPECT_THAT(stalled.error().message,
               StartsWith("failed to read response body: POST \"" + fake.baseURL() +
                          "/v1/text-to-speech/v?output_format=pcm_44100\": "));
   EXPECT_THAT(stalled.error().message, HasSubstr("timed out"));
 
-  const auto refused = speak("k", "v", req, {"http://127.0.0.1:1", std::chrono::seconds(10)});
+  const auto refused = speak("k", "v", req, {"http://127.0.0.1:1"});
   ASSERT_FALSE(refused);
   EXPECT_THAT(refused.error().message,
               StartsWith("failed to make HTTP request: POST "
@@ -153,7 +153,7 @@ TEST(TextToSpeech, TransportFailuresAndStallsEndTheCall) {
 
 TEST(TextToSpeech, UnusableNamesFailBeforeAnythingIsSent) {
   FakeTTS fake;
-  const TTSService service{fake.baseURL(), std::chrono::seconds(10)};
+  const TTSService service{fake.baseURL()};
   const TTSRequest req{"a", "m", "", "", std::nullopt, "pcm_44100"};
   const auto control = speak("k", "voice\nid", req, service);
   ASSERT_FALSE(control);
@@ -177,7 +177,7 @@ TEST(TextToSpeech, UnusableNamesFailBeforeAnythingIsSent) {
 
 TEST(TextToSpeech, AnAnswerThatSaysItIsTextIsNoAudio) {
   FakeTTS fake;
-  const TTSService service{fake.baseURL(), std::chrono::seconds(10)};
+  const TTSService service{fake.baseURL()};
   const TTSRequest req{"a", "m", "", "", std::nullopt, "pcm_44100"};
   const struct {
     std::string contentType, body;
@@ -208,11 +208,11 @@ TEST(TextToSpeech, AnAnswerThatSaysItIsTextIsNoAudio) {
 
 TEST(TextToSpeech, AnswersAreBounded) {
   FakeTTS fake;
-  const TTSService service{fake.baseURL(), std::chrono::seconds(10)};
+  const TTSService service{fake.baseURL()};
   const TTSRequest req{"a", "m", "", "", std::nullopt, "pcm_44100"};
   fake.script({{200, kit::testing::pcmTone(5000), -1}, {200, kit::testing::pcmTone(5001), -1}});
-  EXPECT_TRUE(speak("k", "v", req, service, 10000));
-  const auto tooLong = speak("k", "v", req, service, 10000);
+  EXPECT_TRUE(speak("k", "v", req, service, {10000, std::chrono::seconds(10)}));
+  const auto tooLong = speak("k", "v", req, service, {10000, std::chrono::seconds(10)});
   ASSERT_FALSE(tooLong);
   EXPECT_EQ(tooLong.error().message,
             "failed to read response body: POST \"" + fake.baseURL() +
@@ -239,12 +239,23 @@ TEST(TextToSpeech, NoErrorShowsTheKeyOrTheServicesUserInformation) {
   fake.setResponder([](const kit::testing::TTSCall& call) {
     return TTSReply{401, "bad xi-api-key: " + call.apiKey, -1};
   });
-  const auto echoed = speak("sk_live_1234", "v", req, {fake.baseURL(), std::chrono::seconds(10)});
+  const auto echoed = speak("sk_live_1234", "v", req, {fake.baseURL()});
   ASSERT_FALSE(echoed);
   EXPECT_EQ(echoed.error().message, "non-200 response: 401 - bad xi-api-key: [redacted]");
 
-  const auto unreachable =
-      speak("sk_live_1234", "v", req, {"http://dub:hunter2@127.0.0.1:1", std::chrono::seconds(10)});
+  // Also when the 64 KiB shown of a body, kept or written, end inside it.
+  for (const auto& [status, type] : {std::pair{500, ""}, std::pair{200, "text/html"}}) {
+    SCOPED_TRACE(status);
+    fake.setResponder([&](const kit::testing::TTSCall& call) {
+      return TTSReply{status, std::string((64 << 10) - 5, 'e') + call.apiKey + "!", -1, type};
+    });
+    const auto cut = speak("sk_live_1234", "v", req, {fake.baseURL()});
+    ASSERT_FALSE(cut);
+    EXPECT_THAT(cut.error().message,
+                HasSubstr(std::string(100, 'e') + "[redacted]... [shortened; 65544 bytes in all]"));
+  }
+
+  const auto unreachable = speak("sk_live_1234", "v", req, {"http://dub:hunter2@127.0.0.1:1"});
   ASSERT_FALSE(unreachable);
   EXPECT_THAT(unreachable.error().message,
               StartsWith("failed to make HTTP request: POST "

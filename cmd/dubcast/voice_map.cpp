@@ -103,7 +103,7 @@ base::Result<VoiceMap> parseVoiceMap(std::string_view content) {
 base::Result<VoiceMap> loadVoiceMap(const Config& config) {
   VoiceMap voices;
   if (!config.VoiceMapFile.empty()) {
-    auto content = base::readFile(config.VoiceMapFile);
+    auto content = base::readBoundedFile(config.VoiceMapFile, base::kMaxSettingsFileSize);
     if (!content) return base::wrap("failed to read voice map", content.error());
     auto parsed = parseVoiceMap(*content);
     if (!parsed) return base::wrap("invalid voice map " + config.VoiceMapFile, parsed.error());

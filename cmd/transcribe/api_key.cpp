@@ -10,7 +10,7 @@ namespace transcribe {
 
 base::Result<std::string> loadAPIKey(const std::string& file) {
   if (std::string key = base::environmentValue("OPENAI_API_KEY"); !key.empty()) return key;
-  const std::string content = TRY(base::readFile(file));
+  const std::string content = TRY(base::readBoundedFile(file, base::kMaxKeyFileSize));
   return std::string(base::trimSpace(content));
 }
 

@@ -22,6 +22,36 @@ Result<std::vector<std::string>> makeDirsNoted(const std::string& path) {
   return missing;
 }
 
+namespace {
+
+// "64 KiB", "1 MiB", or a count of bytes.
+std::string sizeText(std::uint64_t bytes) {
+  if (bytes != 0 && bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes != 0 && bytes % (1 << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+Result<std::string> readBoundedFile(const std::string& path, std::uint64_t maxSize) {
+  const auto notRegular = [&] { return fail("read " + path + ": not a regular file"); };
+  // Checked before opening too: opening a pipe waits for its writer.
+  if (const PathKind kind = pathKind(path); kind == PathKind::Folder || kind == PathKind::Other) {
+    return notRegular();
+  }
+  File file = TRY(openFile(path, OpenMode::Read));
+  if (!file.isRegular()) return notRegular();
+  std::string data;
+  char buffer[1 << 16];
+  for (;;) {
+    const size_t n = TRY(file.read(buffer, sizeof buffer));
+    if (n == 0) return data;
+    if (data.size() + n > maxSize)
+      return fail("read " + path + ": larger than " + sizeText(maxSize));
+    data.append(buffer, n);
+  }
+}
+
 void removeEmptyFolders(const std::vector<std::string>& made) {
   for (const std::string& folder : made) {
     if (!removeEmptyFolder(folder)) return;

@@ -32,6 +32,17 @@ Result<std::string> makeUniqueFolder(const std::string& prefix);
 
 Result<std::string> readFile(const std::string& path);
 
+// The most bytes of a file that holds a key or a token, and of one that
+// holds settings or a text to speak: far beyond any real one.
+inline constexpr std::uint64_t kMaxKeyFileSize = 64 << 10;
+inline constexpr std::uint64_t kMaxSettingsFileSize = 1 << 20;
+
+// The whole of a file a user names for a small input: a regular file of at
+// most maxSize bytes, so that a device (/dev/zero), a pipe or a folder never
+// makes a program wait or grow. Errors: those of opening it, "read <path>:
+// not a regular file", "read <path>: larger than 1 MiB".
+Result<std::string> readBoundedFile(const std::string& path, std::uint64_t maxSize);
+
 // Creates or truncates path and writes data in one go.
 Result<void> writeFile(const std::string& path, std::string_view data, unsigned mode = 0644);
 

@@ -79,6 +79,27 @@ TEST(Files, ReadAndWriteWholeFilesWithTheirModes) {
             "open " + dir.file("no/x") + ": no such file or directory");
 }
 
+TEST(Files, ABoundedReadTakesOnlyARegularFileUpToItsLimit) {
+  ScratchDir dir;
+  const std::string fits = dir.write("fits", std::string(1024, 'a'));
+  const std::string over = dir.write("over", std::string(1025, 'a'));
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(readBoundedFile(fits, 1024).value(), std::string(1024, 'a'));
+  const std::pair<std::string, std::string> refused[] = {
+      {over, "read " + over + ": larger than 1 KiB"},
+      {"/dev/zero", "read /dev/zero: not a regular file"},
+      {fifo, "read " + fifo + ": not a regular file"},
+      {dir.path, "read " + dir.path + ": not a regular file"},
+      {dir.file("nope"), "open " + dir.file("nope") + ": no such file or directory"},
+  };
+  for (const auto& [path, error] : refused) {
+    const auto read = readBoundedFile(path, 1024);
+    ASSERT_FALSE(read) << path;
+    EXPECT_EQ(read.error().message, error);
+  }
+}
+
 TEST(Files, SameFileMeansOneInodeWhateverThePath) {
   ScratchDir dir;
   const std::string a = dir.write("a.wav", "x");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <memory>
 
 #include "internal/base/environment.h"
@@ -63,6 +64,8 @@ struct Exchange {
   curl_off_t lastSent = 0;
   Duration noProgress{};  // the most time allowed without a byte either way
   bool stalled = false;   // stopped for going that long
+  // When the header block of an answer that is not 2xx ended.
+  std::chrono::steady_clock::time_point errorBodyStart;
 };
 
 bool isSuccess(int status) { return status >= 200 && status < 300; }
@@ -136,6 +139,7 @@ size_t readHeader(char* buffer, size_t size, size_t count, void* userdata) {
   const std::string_view trimmed = trimBlanks(line);
   if (trimmed.empty()) {
     ex.headersDone = resp.status >= 200;
+    ex.errorBodyStart = std::chrono::steady_clock::now();
     // A body declared longer than allowed is refused before it is read.
     if (ex.headersDone && isSuccess(resp.status) && ex.request.method != "HEAD") {
       const auto length = findHeader(resp, "Content-Length");
@@ -159,6 +163,17 @@ size_t readHeader(char* buffer, size_t size, size_t count, void* userdata) {
   return line.size();
 }
 
+// Whether the body of an answer that is not 2xx has been read long enough:
+// an endless one would hold the program for ever.
+bool errorBodyReadEnough(Exchange& ex) {
+  HttpResponse& resp = ex.response;
+  if (!ex.headersDone || isSuccess(resp.status)) return false;
+  resp.bodyStopped =
+      resp.bodySize > kMaxErrorBodyRead ||
+      std::chrono::steady_clock::now() - ex.errorBodyStart > ex.request.errorBodyTimeLimit;
+  return resp.bodyStopped;
+}
+
 size_t writeBody(char* data, size_t size, size_t count, void* userdata) {
   auto& ex = *static_cast<Exchange*>(userdata);
   const size_t n = size * count;
@@ -167,7 +182,7 @@ size_t writeBody(char* data, size_t size, size_t count, void* userdata) {
   if (!isSuccess(resp.status)) {
     resp.body.append(
         data, std::min(n, kMaxErrorBodyKept - std::min(resp.body.size(), kMaxErrorBodyKept)));
-    return n;
+    return errorBodyReadEnough(ex) ? 0 : n;
   }
   if (resp.bodySize > ex.request.maxBodySize) {
     ex.callbackError = tooLong(ex.request);
@@ -188,6 +203,7 @@ size_t writeBody(char* data, size_t size, size_t count, void* userdata) {
 // calls this about once a second even when nothing moves.
 int checkProgress(void* userdata, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
   auto& ex = *static_cast<Exchange*>(userdata);
+  if (errorBodyReadEnough(ex)) return 1;
   const auto now = std::chrono::steady_clock::now();
   if (received != ex.lastReceived || sent != ex.lastSent) {
     ex.lastReceived = received;
@@ -240,9 +256,13 @@ Duration noProgressLimit() {
   return std::chrono::seconds(seconds > 0 ? seconds : 60);
 }
 
-std::string shownBody(const HttpResponse& response) {
-  if (response.bodySize <= response.body.size()) return response.body;
-  return fmt::format("{}... [shortened; {} bytes in all]", response.body, response.bodySize);
+std::string shownBody(const HttpResponse& response,
+                      std::initializer_list<std::string_view> secrets) {
+  if (response.bodySize <= response.body.size() && !response.bodyStopped) {
+    return redactSecrets(response.body, secrets);
+  }
+  return fmt::format("{}... [shortened; {} bytes {}]", redactCutSecrets(response.body, secrets),
+                     response.bodySize, response.bodyStopped ? "read" : "in all");
 }
 
 std::string urlForDisplay(std::string_view url) {
@@ -347,9 +367,18 @@ std::expected<HttpResponse, HttpFailure> exchangeHttpRequest(const HttpRequest& 
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*request.timeLimit);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, std::max<long>(1, static_cast<long>(ms.count())));
   }
+  // A peer that trickles a byte now and then is held to a rate as well,
+  // over a window longer than a stall's, so that a stall is told as one.
+  if (request.minimumRate > 0) {
+    const auto window = std::chrono::duration_cast<std::chrono::seconds>(2 * ex.noProgress);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT,
+                     static_cast<long>(std::min<std::uint64_t>(request.minimumRate, LONG_MAX)));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                     std::max<long>(1, static_cast<long>(window.count())));
+  }
 
   const CURLcode rc = curl_easy_perform(h);
-  if (rc == CURLE_OK) return std::move(ex.response);
+  if (rc == CURLE_OK || ex.response.bodyStopped) return std::move(ex.response);
   const bool transient = ex.stalled || (!ex.callbackError && isTransient(rc));
   if (ex.stalled) {
     ex.callbackError = Error{"nothing sent or received for " + durationText(ex.noProgress)};

@@ -1,11 +1,13 @@
 // A small blocking HTTP client over libcurl: one request, one response, no
 // retries (see retry.h) and no redirects. An exchange that sends or receives
-// no byte for a minute fails, so a stalled peer never stalls a program; one
-// that keeps moving has no limit but its own timeLimit. Proxies come from the environment as curl
-// reads them (http_proxy, https_proxy, no_proxy).
+// no byte for a minute, or moves slower than its minimumRate for two,
+// fails, so a stalled or trickling peer never holds a program; one that
+// keeps moving has no limit but its own timeLimit. Proxies come from the
+// environment as curl reads them (http_proxy, https_proxy, no_proxy).
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +23,14 @@ namespace base {
 inline constexpr std::uint64_t kDefaultMaxBodySize = 16 << 20;
 // The most bytes of any other body kept; the rest is counted, not kept.
 inline constexpr std::size_t kMaxErrorBodyKept = 64 << 10;
+// The most bytes of such a body read; the answer is then taken as it is.
+inline constexpr std::uint64_t kMaxErrorBodyRead = 1 << 20;
+// The slowest an exchange may move unless a request says otherwise, in bytes
+// a second either way.
+inline constexpr std::uint64_t kDefaultMinimumRate = 1 << 10;
+// The longest spent reading the body of an answer that is not 2xx, unless a
+// request says otherwise.
+inline constexpr Duration kDefaultErrorBodyTimeLimit = std::chrono::seconds(10);
 
 struct HttpHeader {
   std::string name;
@@ -46,6 +56,12 @@ struct HttpRequest {
   std::uint64_t maxBodySize = kDefaultMaxBodySize;
   // Limit for the whole exchange, from connecting to the body's last byte.
   std::optional<Duration> timeLimit;
+  // Fewer bytes a second than this, either way, on average for twice the
+  // no-progress limit fails the exchange as transient; 0 for no minimum.
+  std::uint64_t minimumRate = kDefaultMinimumRate;
+  // The body of an answer that is not 2xx is read for at most this long (and
+  // kMaxErrorBodyRead bytes); the answer then has bodyStopped set.
+  Duration errorBodyTimeLimit = kDefaultErrorBodyTimeLimit;
   // When set, a failure after the final status line and headers arrived
   // (a cut or timed-out body) yields the response with bodyError set and
   // the bytes received so far, instead of an error.
@@ -60,6 +76,7 @@ struct HttpResponse {
   // is not 2xx; empty when it went to responseFile.
   std::string body;
   std::uint64_t bodySize = 0;      // every byte of the body received
+  bool bodyStopped = false;        // an error body no longer read, its end not reached
   std::optional<Error> bodyError;  // only with keepPartialResponse
   bool bodyCut = false;            // bodyError is the transport's, not a refusal here
 };
@@ -79,8 +96,12 @@ struct HttpFailure {
 Duration noProgressLimit();
 
 // The body for a message: as kept, and when it was shortened a note of its
-// whole size: "<first 65536 bytes>... [shortened; 314572800 bytes in all]".
-std::string shownBody(const HttpResponse& response);
+// whole size: "<first 65536 bytes>... [shortened; 314572800 bytes in all]",
+// or of what was read of one left unread: "[shortened; 1048577 bytes read]".
+// The secrets are redacted from it, the start of one that the shortening
+// cut in two included.
+std::string shownBody(const HttpResponse& response,
+                      std::initializer_list<std::string_view> secrets = {});
 
 // The URL without its user information ("user:password@"), for messages.
 std::string urlForDisplay(std::string_view url);

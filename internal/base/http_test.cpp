@@ -1,6 +1,7 @@
 #include "internal/base/http.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -18,6 +19,7 @@ namespace base {
 namespace {
 
 using kit::testing::ScratchDir;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -94,6 +96,19 @@ struct LocalServer {
                                  return sink.write("0123456789", 10);
                                });
     });
+    // A 500 whose body never ends: slowly, or as fast as it can.
+    for (const auto& [path, pause] :
+         {std::pair{"/endless-error", 5}, std::pair{"/flooding-error", 0}}) {
+      server.Get(path, [this, pause](const httplib::Request&, httplib::Response& res) {
+        res.status = 500;
+        res.set_chunked_content_provider(
+            "text/plain", [this, pause](size_t, httplib::DataSink& sink) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+              const std::string block(1000, 'e');
+              return !released && sink.write(block.data(), block.size());
+            });
+      });
+    }
     port = server.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { server.listen_after_bind(); });
     // stop() is a no-op until the loop runs, so wait for it.
@@ -333,9 +348,14 @@ TEST(Http, OnlyAnExchangeWithoutProgressForTheLimitIsCutAndThatIsTransient) {
   LocalServer local;
   const s3::testing::ScopedEnv limit(
       s3::testing::ScopedEnv::Changes{{"KIT_TEST_NO_PROGRESS_SECONDS", "1"}});
-  const auto moving = exchangeHttpRequest({.url = local.url("/trickle")});
+  const auto moving = exchangeHttpRequest({.url = local.url("/trickle"), .minimumRate = 1});
   ASSERT_TRUE(moving) << moving.error().error.message;
   EXPECT_EQ(moving->bodySize, 60u);
+  // Moving, but slower than the request's minimum rate.
+  const auto trickling = exchangeHttpRequest({.url = local.url("/trickle"), .minimumRate = 1000});
+  ASSERT_FALSE(trickling);
+  EXPECT_THAT(trickling.error().error.message, HasSubstr("Operation too slow"));
+  EXPECT_TRUE(trickling.error().transient);
 
   for (const char* path : {"/slow", "/partial"}) {
     SCOPED_TRACE(path);
@@ -352,6 +372,34 @@ TEST(Http, OnlyAnExchangeWithoutProgressForTheLimitIsCutAndThatIsTransient) {
   ASSERT_FALSE(tooLong);
   EXPECT_FALSE(tooLong.error().transient);
   EXPECT_TRUE(exchangeHttpRequest({.url = "http://127.0.0.1:1/"}).error().transient);
+}
+
+TEST(Http, AnErrorBodyThatNeverEndsIsReadForALimitedTimeAndSize) {
+  LocalServer local;
+  const struct {
+    const char* path;
+    Duration errorBodyTimeLimit;
+    std::uint64_t leastRead, mostRead;
+  } cases[] = {
+      // A slow one until its time is up, a fast one until its size is.
+      {"/endless-error", std::chrono::milliseconds(300), 1000, kMaxErrorBodyRead},
+      {"/flooding-error", kDefaultErrorBodyTimeLimit, kMaxErrorBodyRead, 2 * kMaxErrorBodyRead},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto start = std::chrono::steady_clock::now();
+    const auto answer =
+        sendHttpRequest({.url = local.url(c.path), .errorBodyTimeLimit = c.errorBodyTimeLimit});
+    ASSERT_TRUE(answer) << answer.error().message;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(answer->status, 500);
+    EXPECT_TRUE(answer->bodyStopped);
+    EXPECT_GE(answer->bodySize, c.leastRead);
+    EXPECT_LE(answer->bodySize, c.mostRead);
+    EXPECT_THAT(shownBody(*answer), StartsWith(std::string(1000, 'e')));
+    EXPECT_THAT(shownBody(*answer),
+                EndsWith(fmt::format("... [shortened; {} bytes read]", answer->bodySize)));
+  }
 }
 
 TEST(Http, RefusesRequestsThatCannotBeWrittenSafely) {

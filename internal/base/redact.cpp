@@ -28,4 +28,22 @@ std::string redactSecrets(std::string text, std::initializer_list<std::string_vi
   return out;
 }
 
+std::string redactCutSecrets(std::string text, std::initializer_list<std::string_view> secrets) {
+  text = redactSecrets(std::move(text), secrets);
+  size_t cut = text.size();
+  for (const std::string_view s : secrets) {
+    // The longest start of s that ends the text, s itself excluded.
+    for (size_t n = std::min(s.size() - std::min(s.size(), size_t{1}), text.size());
+         n >= kMinSecretSize; n--) {
+      if (std::string_view(text).substr(text.size() - n) == s.substr(0, n)) {
+        cut = std::min(cut, text.size() - n);
+        break;
+      }
+    }
+  }
+  if (cut == text.size()) return text;
+  text.resize(cut);
+  return text + "[redacted]";
+}
+
 }  // namespace base

@@ -18,4 +18,9 @@ inline constexpr size_t kMinSecretSize = 4;
 // behind.
 std::string redactSecrets(std::string text, std::initializer_list<std::string_view> secrets);
 
+// redactSecrets for a text that a length limit cut short: a secret's first
+// kMinSecretSize or more bytes that end it, the rest of the secret cut away,
+// are redacted too.
+std::string redactCutSecrets(std::string text, std::initializer_list<std::string_view> secrets);
+
 }  // namespace base

@@ -29,5 +29,22 @@ TEST(RedactSecrets, ReplacesEveryOccurrenceOfEachSecret) {
   }
 }
 
+TEST(RedactCutSecrets, AlsoRedactsTheStartOfASecretThatEndsTheText) {
+  const struct {
+    std::string text;
+    std::string want;
+  } cases[] = {
+      {"echo sk-live-1234 and sk-li", "echo [redacted] and [redacted]"},
+      {"cut at sk-live-12", "cut at [redacted]"},
+      {"ends in sk-l", "ends in [redacted]"},
+      // Too short a start to tell from ordinary letters.
+      {"ends in sk-", "ends in sk-"},
+      {"nothing here", "nothing here"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(redactCutSecrets(c.text, {"sk-live-1234"}), c.want) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace base

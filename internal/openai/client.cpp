@@ -21,6 +21,14 @@ base::Result<std::string> readAll(base::File& file) {
   }
 }
 
+// The time one upload and its answer may take: the service transcribes a
+// part in well under a minute, the rest is the upload's.
+base::Duration timeLimitFor(std::uint64_t uploadBytes) {
+  constexpr std::uint64_t kMB = 1000000;
+  return std::chrono::minutes(5) +
+         std::chrono::minutes(1) * static_cast<std::int64_t>((uploadBytes + kMB - 1) / kMB);
+}
+
 base::Result<std::string> textMember(const std::string& body) {
   const auto reply = nlohmann::json::parse(body, nullptr, false);
   if (reply.is_discarded()) return base::fail("json: the reply is not valid JSON");
@@ -42,10 +50,10 @@ bool isDocumentType(std::string_view contentType) {
 }
 
 // The start of a 200 answer's body, for a message.
-std::string startOfBody(const base::HttpResponse& response) {
+std::string startOfBody(const base::HttpResponse& response, std::string_view key) {
   base::HttpResponse start{.body = response.body.substr(0, base::kMaxErrorBodyKept),
                            .bodySize = response.body.size()};
-  return base::shownBody(start);
+  return base::shownBody(start, {key});
 }
 
 base::InFlightLimit::Outcome outcomeOf(const base::AttemptResult<base::HttpResponse>& result) {
@@ -54,8 +62,10 @@ base::InFlightLimit::Outcome outcomeOf(const base::AttemptResult<base::HttpRespo
                                    : base::InFlightLimit::Outcome::Other;
 }
 
-// One upload: the answer with status 200, or why there is none.
+// One upload: the answer with status 200, or why there is none, told
+// without the key before a retry notice shortens it.
 base::AttemptResult<base::HttpResponse> upload(const base::HttpRequest& request,
+                                               const std::string& key,
                                                base::InFlightLimit* inFlight) {
   base::InFlightSlot slot(inFlight);
   auto result = [&]() -> base::AttemptResult<base::HttpResponse> {
@@ -65,42 +75,16 @@ base::AttemptResult<base::HttpResponse> upload(const base::HttpRequest& request,
       std::string status = std::to_string(response->status);
       if (!response->reason.empty()) status += " " + response->reason;
       return base::statusFailure(
-          base::Error{"openai: " + status + ": " + base::shownBody(*response)}, *response);
+          base::Error{"openai: " + status + ": " + base::shownBody(*response, {key})}, *response);
     }
     return std::move(*response);
   }();
   slot.release(outcomeOf(result));
-  return result;
-}
-
-base::Result<Transcription> transcribe(const Client& client, const AudioTranscriptionNewParams& p,
-                                       const TranscribeCalls& calls) {
-  MultipartBody body = newMultipartBody();
-  addFilePart(body, "file", "audio.mp3", TRY(readAll(*p.File)));
-  addField(body, "model", p.Model.name);
-  if (!p.ResponseFormat.empty()) addField(body, "response_format", p.ResponseFormat);
-  if (!p.Language.empty()) addField(body, "language", p.Language);
-  closeBody(body);
-
-  base::HttpRequest request{
-      .method = "POST",
-      .url = client.BaseURL + "/audio/transcriptions",
-      .headers = {{"Authorization", "Bearer " + client.key}, {"Content-Type", contentType(body)}},
-      .body = std::move(body.bytes),
-  };
-  TRY_VOID(base::checkHttpRequest(request));
-  const base::HttpResponse response = TRY(base::withRetries<base::HttpResponse>(
-      calls.retrying, calls.subject, [&] { return upload(request, calls.inFlight); }));
-  const std::string& format = p.ResponseFormat;
-  if (format == "srt" || format == "vtt" || format == "text") {
-    const std::string_view type = base::findHeader(response, "Content-Type").value_or("");
-    if (isDocumentType(type)) {
-      return base::fail("openai: not a transcript: " + std::string(type) + " - " +
-                        startOfBody(response));
-    }
-    return Transcription{response.body};
+  if (!result) {
+    result.error().error.message =
+        base::redactSecrets(std::move(result.error().error.message), {key});
   }
-  return Transcription{TRY(textMember(response.body))};
+  return result;
 }
 
 }  // namespace
@@ -116,18 +100,33 @@ Client NewClient(std::string key) {
 
 base::Result<Transcription> Transcribe(const Client& client, const AudioTranscriptionNewParams& p,
                                        const TranscribeCalls& calls) {
-  // Notices too are told without the key.
-  TranscribeCalls redacted = calls;
-  if (calls.retrying.report) {
-    redacted.retrying.report = [&](const std::string& line) {
-      calls.retrying.report(base::redactSecrets(line, {client.key}));
-    };
+  MultipartBody body = newMultipartBody();
+  addFilePart(body, "file", "audio.mp3", TRY(readAll(*p.File)));
+  addField(body, "model", p.Model.name);
+  if (!p.ResponseFormat.empty()) addField(body, "response_format", p.ResponseFormat);
+  if (!p.Language.empty()) addField(body, "language", p.Language);
+  closeBody(body);
+
+  base::HttpRequest request{
+      .method = "POST",
+      .url = client.BaseURL + "/audio/transcriptions",
+      .headers = {{"Authorization", "Bearer " + client.key}, {"Content-Type", contentType(body)}},
+      .body = std::move(body.bytes),
+  };
+  request.timeLimit = calls.timeLimit.value_or(timeLimitFor(request.body.size()));
+  TRY_VOID(base::checkHttpRequest(request));
+  const base::HttpResponse response = TRY(base::withRetries<base::HttpResponse>(
+      calls.retrying, calls.subject, [&] { return upload(request, client.key, calls.inFlight); }));
+  const std::string& format = p.ResponseFormat;
+  if (format == "srt" || format == "vtt" || format == "text") {
+    const std::string_view type = base::findHeader(response, "Content-Type").value_or("");
+    if (isDocumentType(type)) {
+      return base::fail("openai: not a transcript: " + std::string(type) + " - " +
+                        startOfBody(response, client.key));
+    }
+    return Transcription{response.body};
   }
-  auto result = transcribe(client, p, redacted);
-  // A service that echoes the key cannot make it appear in a message.
-  if (!result)
-    return base::fail(base::redactSecrets(std::move(result.error().message), {client.key}));
-  return result;
+  return Transcription{TRY(textMember(response.body))};
 }
 
 }  // namespace openai

@@ -2,8 +2,10 @@
 // an audio file to <base>/audio/transcriptions, the recognised text back.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "internal/base/duration.h"
 #include "internal/base/error.h"
 #include "internal/base/file.h"
 #include "internal/base/in_flight_limit.h"
@@ -46,6 +48,9 @@ struct TranscribeCalls {
   base::Retrying retrying = base::noRetries();
   base::InFlightLimit* inFlight = nullptr;  // none: no limit
   std::string subject = "transcription";
+  // The longest one attempt may take, from connecting to the answer's last
+  // byte; none: five minutes and a minute more per MB uploaded.
+  std::optional<base::Duration> timeLimit;
 };
 
 // Uploads the audio and returns the text: the raw reply for the formats

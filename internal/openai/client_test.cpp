@@ -171,6 +171,49 @@ TEST(Transcribe, AnUnreachableServiceIsATransportError) {
   EXPECT_EQ(result.error().message.find("pa55"), std::string::npos);
 }
 
+TEST(Transcribe, AKeyThatALengthLimitCutsIsRedactedToo) {
+  const std::string key = "sk-test-0123456789abcdef";
+  FakeService service;
+  // The key crosses the 300th character of the retry notice's error, then
+  // the end of the 64 KiB kept of an error body.
+  const std::string prefix = "openai: 500 Internal Server Error: ";
+  service.answer = [&](const testing::Received&, size_t index) {
+    if (index == 0) return Reply{500, std::string(290 - prefix.size(), 'x') + key};
+    return Reply{500, std::string((64 << 10) - 6, 'y') + key + std::string(100, 'z')};
+  };
+  std::vector<std::string> notices;
+  const TranscribeCalls calls{
+      .retrying = {{.attempts = 2, .backoffBase = std::chrono::milliseconds(1)},
+                   [&](const std::string& line) { notices.push_back(line); }}};
+  ScratchDir dir;
+  auto file = base::openFile(dir.write("a.mp3", "x"), base::OpenMode::Read);
+  ASSERT_TRUE(file) << file.error().message;
+  const auto result =
+      Transcribe({key, service.baseURL()}, {.File = &*file, .Model = {"whisper-1"}}, calls);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_THAT(notices[0], ::testing::StartsWith("transcription: " + prefix +
+                                                std::string(290 - prefix.size(), 'x') +
+                                                "[redacted]; trying again in "));
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message, prefix + std::string((64 << 10) - 6, 'y') +
+                                        "[redacted]... [shortened; 65654 bytes in all]");
+}
+
+TEST(Transcribe, AnAttemptEndsAtItsTimeLimit) {
+  FakeService service;
+  // The answer takes longer than the attempt may.
+  service.latency = std::chrono::seconds(2);
+  ScratchDir dir;
+  auto file = base::openFile(dir.write("a.mp3", "x"), base::OpenMode::Read);
+  ASSERT_TRUE(file) << file.error().message;
+  const auto start = std::chrono::steady_clock::now();
+  const auto result = Transcribe({"k", service.baseURL()}, {.File = &*file, .Model = {"whisper-1"}},
+                                 {.timeLimit = std::chrono::milliseconds(300)});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  ASSERT_FALSE(result.has_value());
+  EXPECT_THAT(result.error().message, ::testing::HasSubstr("timed out"));
+}
+
 TEST(NewClient, TakesTheBaseFromTheEnvironment) {
   ::unsetenv("OPENAI_BASE_URL");
   EXPECT_EQ(NewClient("k").BaseURL, "https://api.openai.com/v1");

@@ -90,6 +90,15 @@ std::string serviceError(const base::HttpResponse& response) {
   return fmt::format("{}: {} (status {})", code, message, response.status);
 }
 
+// A minute for any exchange, and a second for every 64 KiB it moves.
+base::Duration transferTimeLimit(std::uint64_t bytes) {
+  constexpr std::uint64_t kBytesPerSecond = 64 << 10;
+  return std::chrono::minutes(1) +
+         std::chrono::seconds(static_cast<std::int64_t>(
+             std::min<std::uint64_t>(bytes, std::numeric_limits<std::uint32_t>::max()) /
+             kBytesPerSecond));
+}
+
 std::string objectName(const std::string& bucket, const std::string& key) {
   return "s3://" + bucket + "/" + key;
 }
@@ -191,8 +200,9 @@ base::Result<std::optional<ObjectInfo>> headObject(const Session& session,
                                                    const std::string& bucket,
                                                    const std::string& key,
                                                    const base::Retrying& retrying) {
-  const Answer answer = TRY(
-      sendRetrying("head", session, {.method = "HEAD"}, bucket, key, emptyPayloadHash, retrying));
+  const Answer answer =
+      TRY(sendRetrying("head", session, {.method = "HEAD", .timeLimit = transferTimeLimit(0)},
+                       bucket, key, emptyPayloadHash, retrying));
   const base::HttpResponse& response = answer.response;
   if (response.status == 404) return std::nullopt;
   if (response.status / 100 != 2) return answer.fail(serviceError(response));
@@ -205,7 +215,7 @@ base::Result<std::optional<ObjectInfo>> headObject(const Session& session,
 }
 
 base::Result<void> getObject(const Session& session, const std::string& bucket,
-                             const std::string& key, base::File& file,
+                             const std::string& key, base::File& file, std::uint64_t maxSize,
                              const base::Retrying& retrying) {
   const auto start = file.position();
   if (!start) return base::wrap("get " + objectName(bucket, key), start.error());
@@ -213,11 +223,11 @@ base::Result<void> getObject(const Session& session, const std::string& bucket,
     TRY_VOID(file.truncate(*start));
     return file.seek(*start);
   };
-  // An object of any size streams into the file.
   TRY_VOID(exchange("get", session,
                     {.method = "GET",
                      .responseFile = &file,
-                     .maxBodySize = std::numeric_limits<std::uint64_t>::max()},
+                     .maxBodySize = maxSize,
+                     .timeLimit = transferTimeLimit(maxSize)},
                     bucket, key, emptyPayloadHash, retrying, rewind));
   return {};
 }
@@ -233,7 +243,11 @@ base::Result<void> putObject(const Session& session, const std::string& bucket,
   if (!payloadHash) return base::wrap(object, payloadHash.error());
   if (auto r = file.seek(0); !r) return base::wrap(object, r.error());
   // The body is sent again whole, from the file's start.
-  TRY_VOID(exchange("put", session, {.method = "PUT", .bodyFile = &file, .bodyLength = *size},
+  TRY_VOID(exchange("put", session,
+                    {.method = "PUT",
+                     .bodyFile = &file,
+                     .bodyLength = *size,
+                     .timeLimit = transferTimeLimit(*size)},
                     bucket, key, *payloadHash, retrying, [&] { return file.seek(0); }));
   return {};
 }

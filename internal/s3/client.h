@@ -1,6 +1,8 @@
 // The three object operations the clip cache needs, each one signed request,
 // sent again under the retry policy when the store or the network fails in
 // passing (a transfer starts again from the start of its file).
+// Each attempt has a time limit sized to what it moves: a minute, and a
+// second more for every 64 KiB.
 // Errors name the operation and the object, then the service's code and
 // message: "get s3://bucket/key: NoSuchKey: The specified key does not
 // exist. (status 404)".
@@ -28,9 +30,10 @@ base::Result<std::optional<ObjectInfo>> headObject(
     const base::Retrying& retrying = base::noRetries());
 
 // Writes the object's bytes to file from its current offset; an attempt
-// that fails mid-way is cut off the file before the next one.
+// that fails mid-way is cut off the file before the next one. An object
+// longer than maxSize fails, before or while it is read.
 base::Result<void> getObject(const Session& session, const std::string& bucket,
-                             const std::string& key, base::File& file,
+                             const std::string& key, base::File& file, std::uint64_t maxSize,
                              const base::Retrying& retrying = base::noRetries());
 
 // Stores everything in file, from offset 0, as the object. The payload is

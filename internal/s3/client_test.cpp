@@ -55,9 +55,17 @@ TEST(S3Client, PutsHeadsAndGetsAnObjectByteForByte) {
   EXPECT_EQ((*info)->etag.size(), 34u);  // the quoted MD5
 
   base::File target = open(dir.file("copy.wav"), base::OpenMode::Truncate);
-  const auto get = getObject(session, testBucket, key, target);
+  const auto get = getObject(session, testBucket, key, target, content.size());
   ASSERT_TRUE(get) << get.error().message;
   EXPECT_EQ(dir.read("copy.wav"), content);
+
+  // An object beyond the caller's bound is refused, not fetched.
+  base::File bounded = open(dir.file("bounded.wav"), base::OpenMode::Truncate);
+  const auto tooLong = getObject(session, testBucket, key, bounded, content.size() - 1);
+  ASSERT_FALSE(tooLong);
+  EXPECT_THAT(tooLong.error().message,
+              HasSubstr("response body exceeds " + std::to_string(content.size() - 1) + " bytes"));
+  EXPECT_EQ(dir.read("bounded.wav"), "");
 }
 
 TEST(S3Client, MissingObjectsAreNotFound) {
@@ -68,7 +76,7 @@ TEST(S3Client, MissingObjectsAreNotFound) {
 
   ScratchDir dir;
   base::File target = open(dir.file("out"), base::OpenMode::Truncate);
-  const auto get = getObject(session, testBucket, "absent.wav", target);
+  const auto get = getObject(session, testBucket, "absent.wav", target, 1 << 20);
   ASSERT_FALSE(get);
   EXPECT_THAT(get.error().message, HasSubstr("get s3://test-bucket/absent.wav: NoSuchKey: "));
   EXPECT_EQ(dir.read("out"), "");  // an error body never lands in the file
@@ -148,7 +156,7 @@ TEST(S3Client, ErrorsShowNeitherSecretNorTokenNorTheEndpointsUserInformation) {
 
   ScratchDir dir;
   base::File file = open(dir.write("clip.wav", "data"), base::OpenMode::ReadWrite);
-  const auto get = getObject(*session, testBucket, "k.wav", file);
+  const auto get = getObject(*session, testBucket, "k.wav", file, 1 << 20);
   ASSERT_FALSE(get);
   EXPECT_EQ(get.error().message,
             "get s3://test-bucket/k.wav: AccessDenied: token [redacted] secret [redacted] "

@@ -71,7 +71,7 @@ base::Result<void> checkContainerUri(const std::string& uri) {
 
 base::Result<std::string> containerAuthorization() {
   if (const std::string file = envValue("AWS_CONTAINER_AUTHORIZATION_TOKEN_FILE"); !file.empty()) {
-    const std::string token = TRY(base::readFile(file));
+    const std::string token = TRY(base::readBoundedFile(file, base::kMaxKeyFileSize));
     return std::string(base::trimSpace(token));
   }
   return envValue("AWS_CONTAINER_AUTHORIZATION_TOKEN");

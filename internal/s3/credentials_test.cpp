@@ -124,6 +124,17 @@ TEST(Session, FailsOnAnUnknownProfileOrABadEndpointWithoutNamingSecrets) {
   ASSERT_FALSE(session);
   EXPECT_EQ(session.error().message, "invalid S3 endpoint: unsupported protocol scheme \"ftp\"");
 
+  // A shared file that is no regular file is refused, not read without end.
+  env.set("AWS_ENDPOINT_URL", std::nullopt);
+  for (const char* variable : {"AWS_SHARED_CREDENTIALS_FILE", "AWS_CONFIG_FILE"}) {
+    ScopedEnv device(testing::clearedAwsEnvironment());
+    device.set(variable, "/dev/zero");
+    session = newSession();
+    ASSERT_FALSE(session) << variable;
+    EXPECT_EQ(session.error().message,
+              "failed to read shared AWS file: read /dev/zero: not a regular file");
+  }
+
   // No files, no variables: the session exists, its requests will fail.
   ScopedEnv bare(testing::clearedAwsEnvironment());
   session = newSession();

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", file.error().message.c_str());
     return 1;
   }
-  const auto done = op == "get" ? s3::getObject(*session, argv[2], argv[3], *file)
+  const auto done = op == "get" ? s3::getObject(*session, argv[2], argv[3], *file, UINT64_MAX)
                                 : s3::putObject(*session, argv[2], argv[3], *file);
   if (!done) {
     std::fprintf(stderr, "%s\n", done.error().message.c_str());

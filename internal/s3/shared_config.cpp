@@ -27,7 +27,7 @@ std::string homeFile(const char* relative) { return base::homeFolder() + relativ
 // A missing file reads as empty; any other failure is an error.
 base::Result<IniFile> readIni(const std::string& path) {
   if (!base::pathExists(path)) return IniFile{};
-  auto text = base::readFile(path);
+  auto text = base::readBoundedFile(path, base::kMaxSettingsFileSize);
   if (!text) return base::wrap("failed to read shared AWS file", text.error());
   return parseIni(*text);
 }

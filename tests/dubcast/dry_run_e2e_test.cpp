@@ -294,6 +294,7 @@ TEST_F(DryRunTest, ReportsRunFailuresTwice) {
   dir.write("talk.vtt", kTalk);
   dir.write("talk.txt", "not subtitles");
   dir.write("blocker", "a file where the cache folder should go");
+  dir.write("huge.txt", std::string((1 << 20) + 1, 'a'));
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"-o", "x", "-v", "talk.vtt", "-k", "none"},
        "failed to read API key file: open none: no such file or directory; the key is looked for "
@@ -306,6 +307,17 @@ TEST_F(DryRunTest, ReportsRunFailuresTwice) {
        "or .srt)"},
       {{"-n", "-o", "x", "--text", "missing.txt"},
        "failed to read text file: open missing.txt: no such file or directory"},
+      // A device or an outsized file is refused, never read without end.
+      {{"-o", "x", "-v", "talk.vtt", "-k", "/dev/zero"},
+       "failed to read API key file: read /dev/zero: not a regular file; the key is looked for "
+       "in ELEVENLABS_API_KEY, then in the key file /dev/zero (--key-file), and an offline voice "
+       "(--voice espeak:<voice>) needs none"},
+      {{"-n", "-o", "x", "--text", "/dev/zero"},
+       "failed to read text file: read /dev/zero: not a regular file"},
+      {{"-n", "-o", "x", "--text", "huge.txt"},
+       "failed to read text file: read huge.txt: larger than 1 MiB"},
+      {{"-n", "-o", "x", "-v", "talk.vtt", "--voice-map", "/dev/zero"},
+       "failed to read voice map: read /dev/zero: not a regular file"},
       {{"-n", "-o", "x", "-v", "talk.vtt", "-t", "blocker/cache"},
        "failed to create temp directory: mkdir blocker: not a directory"},
       {{"-n", "-o", "x", "-v", "talk.vtt", "-f", "opus_48000_32"},

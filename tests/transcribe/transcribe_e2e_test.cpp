@@ -307,6 +307,11 @@ TEST(TranscribeTool, ReportsWhatStopsTheRun) {
            ": no such file or directory; the key is looked for in OPENAI_API_KEY, then in the "
            "key file " +
            s.dir.file("absent") + " (-key-file)\n"},
+      {"a key file that is a device",
+       {"-input=talk.wav", "-key-file", "/dev/zero"},
+       {},
+       "failed to read API key: read /dev/zero: not a regular file; the key is looked for in "
+       "OPENAI_API_KEY, then in the key file /dev/zero (-key-file)\n"},
       {"a -tmp folder that cannot be made",
        {"-input=talk.wav", "-tmp", s.dir.file("key/parts")},
        {},
