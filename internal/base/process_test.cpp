@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <optional>
 
 #include "tests/support/scratch.h"
 
@@ -65,17 +66,37 @@ TEST(Process, ReportsExitStatusSignalAndStartFailure) {
   EXPECT_EQ(run.error->message, "fork/exec " + notExecutable + ": permission denied");
 }
 
-TEST(Process, ChildrenGetTheEnvironmentWithoutSecrets) {
+// Children get what a converter uses and nothing else: no key, whatever its
+// name, and no address or setting that may carry one.
+TEST(Process, ChildrenGetOnlyTheEnvironmentConvertersUse) {
   const std::map<std::string, bool> variables = {
-      {"OPENAI_API_KEY", false},    {"ELEVENLABS_API_KEY", false}, {"AWS_SECRET_ACCESS_KEY", false},
-      {"AWS_SESSION_TOKEN", false}, {"GITHUB_TOKEN", false},       {"SMTP_PASSWORD", false},
-      {"CLIENT_SECRET", false},     {"other_api_key", false},      {"AWS_ACCESS_KEY_ID", true},
-      {"AWS_REGION", true},         {"KIT_TOKENS", true},          {"PASSWORD_HINT", true},
+      {"OPENAI_API_KEY", false},
+      {"ELEVENLABS_API_KEY", false},
+      {"AWS_SECRET_ACCESS_KEY", false},
+      {"GITHUB_PAT", false},
+      {"DATABASE_URL", false},
+      {"ELEVENLABS_BASE_URL", false},
+      {"GCP_CREDENTIALS", false},
+      {"AWS_ACCESS_KEY_ID", false},
+      {"LANG", true},
+      {"LC_MESSAGES", true},
+      {"TZ", true},
+      {"HOME", true},
   };
-  for (const auto& [name, kept] : variables) ::setenv(name.c_str(), "value-of-the-variable", 1);
+  std::map<std::string, std::optional<std::string>> saved;
+  for (const auto& [name, kept] : variables) {
+    const char* value = std::getenv(name.c_str());
+    saved[name] = value ? std::optional<std::string>(value) : std::nullopt;
+    ::setenv(name.c_str(), "value-of-the-variable", 1);
+  }
   ScratchDir dir;
   const ChildRun run = runProgram(script(dir, "printenv", "env\n"), {}, ChildOutput::Capture);
-  for (const auto& [name, kept] : variables) ::unsetenv(name.c_str());
+  for (const auto& [name, value] : saved) {
+    if (value)
+      ::setenv(name.c_str(), value->c_str(), 1);
+    else
+      ::unsetenv(name.c_str());
+  }
   ASSERT_FALSE(run.error);
   for (const auto& [name, kept] : variables) {
     EXPECT_EQ(run.output.find(name + "=value-of-the-variable\n") != std::string::npos, kept)
