@@ -194,7 +194,7 @@ TEST(S3Client, AnErrorWithoutABodyGivesTheStatusAndItsReason) {
   ASSERT_TRUE(session) << session.error().message;
   ScratchDir dir;
   base::File file = open(dir.file("clip.wav"), base::OpenMode::Truncate);
-  const auto get = getObject(*session, testBucket, "k.wav", file);
+  const auto get = getObject(*session, testBucket, "k.wav", file, 1 << 20);
   server.stop();
   thread.join();
   ASSERT_FALSE(get);
