@@ -6,6 +6,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -98,7 +99,14 @@ Result<File> openOwn(const std::string& path, DWORD access, DWORD disposition) {
   const HANDLE handle = ::CreateFileW(win32::wide(path).c_str(), access,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, disposition, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return win32::osError("open", path, ::GetLastError());
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = ::GetLastError();
+    // Windows denies the opening of a folder as a file; say what POSIX says.
+    if (code == ERROR_ACCESS_DENIED && pathKind(path) == PathKind::Folder) {
+      return fail("open " + path + ": " + systemErrorText(EISDIR));
+    }
+    return win32::osError("open", path, code);
+  }
   file.native = reinterpret_cast<std::intptr_t>(handle);
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(handle, &info)) {
