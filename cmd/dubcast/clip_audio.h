@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "internal/base/error.h"
-#include "internal/base/file.h"
+#include "internal/base/core/error.h"
+#include "internal/base/platform/file.h"
 
 namespace dubcast {
 

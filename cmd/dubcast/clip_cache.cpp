@@ -11,9 +11,9 @@
 #include "cmd/dubcast/service_clip.h"
 #include "cmd/dubcast/voice_map.h"
 #include "cmd/dubcast/voices.h"
-#include "internal/base/files.h"
-#include "internal/base/paths.h"
-#include "internal/base/text.h"
+#include "internal/base/core/paths.h"
+#include "internal/base/core/text.h"
+#include "internal/base/platform/files.h"
 #include "internal/s3/client.h"
 #include "internal/s3/session.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "internal/base/error.h"
-#include "internal/base/file.h"
+#include "internal/base/core/error.h"
+#include "internal/base/platform/file.h"
 
 namespace dubcast {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string>
 
-#include "internal/base/text.h"
+#include "internal/base/core/text.h"
 
 namespace dubcast {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "internal/base/error.h"
+#include "internal/base/core/error.h"
 
 namespace dubcast {
 
