@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/base/file.h"
+#include "internal/base/platform/file.h"
 
 namespace {
 

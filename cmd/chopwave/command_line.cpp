@@ -7,14 +7,14 @@
 #include <string_view>
 
 #include "cmd/chopwave/output_dir.h"
-#include "internal/base/completion.h"
-#include "internal/base/duration.h"
-#include "internal/base/files.h"
-#include "internal/base/flags.h"
-#include "internal/base/numbered_names.h"
-#include "internal/base/progress_bar.h"
-#include "internal/base/text.h"
-#include "internal/base/version.h"
+#include "internal/base/cli/completion.h"
+#include "internal/base/cli/flags.h"
+#include "internal/base/cli/numbered_names.h"
+#include "internal/base/cli/progress_bar.h"
+#include "internal/base/cli/version.h"
+#include "internal/base/core/duration.h"
+#include "internal/base/core/text.h"
+#include "internal/base/platform/files.h"
 #include "internal/chopwave/split.h"
 
 namespace chopwave {

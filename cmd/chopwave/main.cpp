@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "cmd/chopwave/command_line.h"
-#include "internal/base/console.h"
-#include "internal/base/terminal.h"
+#include "internal/base/platform/console.h"
+#include "internal/base/platform/terminal.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);

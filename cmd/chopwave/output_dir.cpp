@@ -1,6 +1,6 @@
 #include "cmd/chopwave/output_dir.h"
 
-#include "internal/base/paths.h"
+#include "internal/base/core/paths.h"
 
 namespace chopwave {
 

@@ -3,11 +3,11 @@
 #include <ostream>
 
 #include "cmd/cuesmith/convert.h"
-#include "internal/base/completion.h"
-#include "internal/base/files.h"
-#include "internal/base/flags.h"
-#include "internal/base/text.h"
-#include "internal/base/version.h"
+#include "internal/base/cli/completion.h"
+#include "internal/base/cli/flags.h"
+#include "internal/base/cli/version.h"
+#include "internal/base/core/text.h"
+#include "internal/base/platform/files.h"
 
 namespace cuesmith {
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "internal/base/text.h"
+#include "internal/base/core/text.h"
 
 namespace cuesmith {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cmd/cuesmith/command_line.h"
-#include "internal/base/console.h"
+#include "internal/base/platform/console.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);

@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "cmd/dubcast/media_probe.h"
-#include "internal/base/media_input.h"
-#include "internal/base/paths.h"
+#include "internal/base/core/media_input.h"
+#include "internal/base/core/paths.h"
 
 namespace dubcast {
 namespace {

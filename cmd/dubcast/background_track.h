@@ -12,9 +12,9 @@
 
 #include "cmd/dubcast/ffmpeg_tool.h"
 #include "cmd/dubcast/wav_file.h"
-#include "internal/base/error.h"
-#include "internal/base/file.h"
-#include "internal/base/files.h"
+#include "internal/base/core/error.h"
+#include "internal/base/platform/file.h"
+#include "internal/base/platform/files.h"
 
 namespace dubcast {
 

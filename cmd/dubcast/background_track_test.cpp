@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "internal/base/process.h"
+#include "internal/base/platform/process.h"
 #include "tests/support/scratch.h"
 
 namespace dubcast {

@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "internal/base/files.h"
-#include "internal/base/folders.h"
-#include "internal/base/paths.h"
-#include "internal/base/private_dir.h"
+#include "internal/base/core/paths.h"
+#include "internal/base/platform/files.h"
+#include "internal/base/platform/folders.h"
+#include "internal/base/platform/private_dir.h"
 
 namespace dubcast {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "internal/base/duration.h"
-#include "internal/base/error.h"
-#include "internal/base/file.h"
+#include "internal/base/core/duration.h"
+#include "internal/base/core/error.h"
+#include "internal/base/platform/file.h"
 
 namespace dubcast {
 

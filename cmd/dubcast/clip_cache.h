@@ -13,7 +13,7 @@
 #include "cmd/dubcast/config.h"
 #include "cmd/dubcast/segment.h"
 #include "cmd/dubcast/service_calls.h"
-#include "internal/base/error.h"
+#include "internal/base/core/error.h"
 
 namespace dubcast {
 

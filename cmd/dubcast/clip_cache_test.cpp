@@ -13,8 +13,8 @@
 
 #include "cmd/dubcast/pcm_audio.h"
 #include "cmd/dubcast/voices.h"
-#include "internal/base/files.h"
-#include "internal/base/process.h"
+#include "internal/base/platform/files.h"
+#include "internal/base/platform/process.h"
 #include "tests/support/fake_speech_service.h"
 #include "tests/support/s3rver.h"
 #include "tests/support/scratch.h"

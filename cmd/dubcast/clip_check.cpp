@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "cmd/dubcast/wav_file.h"
-#include "internal/base/files.h"
+#include "internal/base/platform/files.h"
 
 namespace dubcast {
 namespace {

@@ -7,8 +7,8 @@
 #include <iosfwd>
 #include <string>
 
-#include "internal/base/error.h"
-#include "internal/base/file.h"
+#include "internal/base/core/error.h"
+#include "internal/base/platform/file.h"
 
 namespace dubcast {
 

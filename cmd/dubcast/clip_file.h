@@ -9,7 +9,7 @@
 
 #include "cmd/dubcast/pcm_audio.h"
 #include "cmd/dubcast/wav_file.h"
-#include "internal/base/error.h"
+#include "internal/base/core/error.h"
 
 namespace dubcast {
 

@@ -10,11 +10,11 @@
 #include "cmd/dubcast/repeated_flag.h"
 #include "cmd/dubcast/run.h"
 #include "cmd/dubcast/stretch.h"
-#include "internal/base/folders.h"
-#include "internal/base/long_flags.h"
-#include "internal/base/paths.h"
-#include "internal/base/text.h"
-#include "internal/base/version.h"
+#include "internal/base/cli/long_flags.h"
+#include "internal/base/cli/version.h"
+#include "internal/base/core/paths.h"
+#include "internal/base/core/text.h"
+#include "internal/base/platform/folders.h"
 
 namespace dubcast {
 namespace {

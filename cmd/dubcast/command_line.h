@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cmd/dubcast/config.h"
-#include "internal/base/error.h"
+#include "internal/base/core/error.h"
 
 namespace dubcast {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/base/duration.h"
+#include "internal/base/core/duration.h"
 
 namespace dubcast {
 

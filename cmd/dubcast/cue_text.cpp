@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "internal/base/text.h"
+#include "internal/base/core/text.h"
 
 namespace dubcast {
 namespace {

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "cmd/dubcast/subtitles.h"
-#include "internal/base/duration.h"
-#include "internal/base/error.h"
+#include "internal/base/core/duration.h"
+#include "internal/base/core/error.h"
 
 namespace dubcast {
 

@@ -13,9 +13,9 @@
 #include "cmd/dubcast/output_encoder.h"
 #include "cmd/dubcast/video_mux.h"
 #include "cmd/dubcast/wav_file.h"
-#include "internal/base/files.h"
-#include "internal/base/paths.h"
-#include "internal/base/text.h"
+#include "internal/base/core/paths.h"
+#include "internal/base/core/text.h"
+#include "internal/base/platform/files.h"
 
 namespace dubcast {
 namespace {

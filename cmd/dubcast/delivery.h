@@ -14,7 +14,7 @@
 #include "cmd/dubcast/mixer.h"
 #include "cmd/dubcast/output_target.h"
 #include "cmd/dubcast/scratch_folder.h"
-#include "internal/base/error.h"
+#include "internal/base/core/error.h"
 
 namespace dubcast {
 

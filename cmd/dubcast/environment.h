@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "internal/base/environment.h"
+#include "internal/base/platform/environment.h"
 
 namespace dubcast {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "cmd/dubcast/resample.h"
-#include "internal/base/folders.h"
-#include "internal/base/fresh_process.h"
-#include "internal/base/text.h"
+#include "internal/base/core/text.h"
+#include "internal/base/platform/folders.h"
+#include "internal/base/platform/fresh_process.h"
 
 namespace dubcast {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "internal/base/error.h"
-#include "internal/base/fresh_process.h"
+#include "internal/base/core/error.h"
+#include "internal/base/platform/fresh_process.h"
 
 namespace dubcast {
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "internal/base/paths.h"
-#include "internal/base/process.h"
-#include "internal/base/process_stream.h"
+#include "internal/base/core/paths.h"
+#include "internal/base/platform/process.h"
+#include "internal/base/platform/process_stream.h"
 
 namespace dubcast {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "internal/base/error.h"
-#include "internal/base/file.h"
+#include "internal/base/core/error.h"
+#include "internal/base/platform/file.h"
 
 namespace dubcast {
 

@@ -14,7 +14,7 @@
 #include "cmd/dubcast/stretch.h"
 #include "cmd/dubcast/timeline.h"
 #include "cmd/dubcast/wav_file.h"
-#include "internal/base/paths.h"
+#include "internal/base/core/paths.h"
 
 namespace dubcast {
 namespace {

@@ -14,7 +14,7 @@
 #include "cmd/dubcast/config.h"
 #include "cmd/dubcast/segment.h"
 #include "cmd/dubcast/subtitles.h"
-#include "internal/base/error.h"
+#include "internal/base/core/error.h"
 
 namespace dubcast {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <span>
 
-#include "internal/base/error.h"
+#include "internal/base/core/error.h"
 
 namespace dubcast {
 

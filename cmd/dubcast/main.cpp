@@ -5,9 +5,9 @@
 
 #include "cmd/dubcast/command_line.h"
 #include "cmd/dubcast/espeak_voice.h"
-#include "internal/base/console.h"
-#include "internal/base/fresh_process.h"
-#include "internal/base/terminal.h"
+#include "internal/base/platform/console.h"
+#include "internal/base/platform/fresh_process.h"
+#include "internal/base/platform/terminal.h"
 
 int main(int argc, char** argv) {
   if (const auto status = base::serveFreshWork({&dubcast::kEspeakWork, 1})) return *status;

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/base/file.h"
-#include "internal/base/media_input.h"
+#include "internal/base/core/media_input.h"
+#include "internal/base/platform/file.h"
 
 namespace dubcast {
 namespace {

@@ -14,7 +14,7 @@
 #include "cmd/dubcast/background_track.h"
 #include "cmd/dubcast/ducking.h"
 #include "cmd/dubcast/mixer.h"
-#include "internal/base/error.h"
+#include "internal/base/core/error.h"
 
 namespace dubcast {
 

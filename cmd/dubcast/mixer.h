@@ -13,8 +13,8 @@
 
 #include "cmd/dubcast/segment.h"
 #include "cmd/dubcast/timeline.h"
-#include "internal/base/duration.h"
-#include "internal/base/error.h"
+#include "internal/base/core/duration.h"
+#include "internal/base/core/error.h"
 
 namespace dubcast {
 

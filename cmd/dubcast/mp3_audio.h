@@ -5,9 +5,9 @@
 #include <functional>
 #include <span>
 
-#include "internal/base/duration.h"
-#include "internal/base/error.h"
-#include "internal/base/file.h"
+#include "internal/base/core/duration.h"
+#include "internal/base/core/error.h"
+#include "internal/base/platform/file.h"
 
 namespace dubcast {
 

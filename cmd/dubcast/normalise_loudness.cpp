@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "cmd/dubcast/loudness.h"
-#include "internal/base/text.h"
+#include "internal/base/core/text.h"
 
 namespace dubcast {
 namespace {

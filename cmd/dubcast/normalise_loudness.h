@@ -7,7 +7,7 @@
 #include <iosfwd>
 
 #include "cmd/dubcast/mix_stream.h"
-#include "internal/base/error.h"
+#include "internal/base/core/error.h"
 
 namespace dubcast {
 

@@ -1,7 +1,7 @@
 #include "cmd/dubcast/output_check.h"
 
-#include "internal/base/files.h"
-#include "internal/base/paths.h"
+#include "internal/base/core/paths.h"
+#include "internal/base/platform/files.h"
 
 namespace dubcast {
 namespace {

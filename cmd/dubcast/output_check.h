@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "internal/base/error.h"
+#include "internal/base/core/error.h"
 
 namespace dubcast {
 

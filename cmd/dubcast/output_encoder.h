@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "cmd/dubcast/output_target.h"
-#include "internal/base/error.h"
-#include "internal/base/files.h"
+#include "internal/base/core/error.h"
+#include "internal/base/platform/files.h"
 
 struct sf_private_tag;
 struct SRC_STATE_tag;

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "internal/base/text.h"
+#include "internal/base/core/text.h"
 
 namespace dubcast {
 namespace {

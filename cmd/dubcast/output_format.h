@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "internal/base/duration.h"
-#include "internal/base/error.h"
+#include "internal/base/core/duration.h"
+#include "internal/base/core/error.h"
 
 namespace dubcast {
 

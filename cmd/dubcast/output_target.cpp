@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "cmd/dubcast/output_encoder.h"
-#include "internal/base/files.h"
-#include "internal/base/paths.h"
-#include "internal/base/text.h"
+#include "internal/base/core/paths.h"
+#include "internal/base/core/text.h"
+#include "internal/base/platform/files.h"
 
 namespace dubcast {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/base/error.h"
+#include "internal/base/core/error.h"
 
 namespace dubcast {
 

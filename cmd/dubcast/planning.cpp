@@ -5,9 +5,9 @@
 #include <ostream>
 
 #include "cmd/dubcast/voices.h"
-#include "internal/base/crypto.h"
-#include "internal/base/paths.h"
-#include "internal/base/text.h"
+#include "internal/base/core/paths.h"
+#include "internal/base/core/text.h"
+#include "internal/base/platform/crypto.h"
 
 namespace dubcast {
 namespace {

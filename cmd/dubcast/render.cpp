@@ -19,9 +19,9 @@
 #include "cmd/dubcast/timeline.h"
 #include "cmd/dubcast/voice_map.h"
 #include "cmd/dubcast/voices.h"
-#include "internal/base/files.h"
-#include "internal/base/ordered_jobs.h"
-#include "internal/base/progress_bar.h"
+#include "internal/base/cli/progress_bar.h"
+#include "internal/base/core/ordered_jobs.h"
+#include "internal/base/platform/files.h"
 
 namespace dubcast {
 namespace {

@@ -11,7 +11,7 @@
 #include "cmd/dubcast/segment.h"
 #include "cmd/dubcast/service_calls.h"
 #include "cmd/dubcast/subtitles.h"
-#include "internal/base/error.h"
+#include "internal/base/core/error.h"
 
 namespace dubcast {
 

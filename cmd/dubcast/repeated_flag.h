@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/base/long_flags.h"
+#include "internal/base/cli/long_flags.h"
 
 namespace dubcast {
 

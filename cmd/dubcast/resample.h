@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "internal/base/error.h"
+#include "internal/base/core/error.h"
 
 struct SRC_STATE_tag;
 

@@ -18,8 +18,8 @@
 #include "cmd/dubcast/render.h"
 #include "cmd/dubcast/voice_map.h"
 #include "cmd/dubcast/voices.h"
-#include "internal/base/files.h"
-#include "internal/base/text.h"
+#include "internal/base/core/text.h"
+#include "internal/base/platform/files.h"
 
 namespace dubcast {
 namespace {

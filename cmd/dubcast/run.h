@@ -5,7 +5,7 @@
 #include <iosfwd>
 
 #include "cmd/dubcast/config.h"
-#include "internal/base/error.h"
+#include "internal/base/core/error.h"
 
 namespace dubcast {
 

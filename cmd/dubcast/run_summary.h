@@ -8,7 +8,7 @@
 
 #include "cmd/dubcast/clip_cache.h"
 #include "cmd/dubcast/mixer.h"
-#include "internal/base/duration.h"
+#include "internal/base/core/duration.h"
 
 namespace dubcast {
 

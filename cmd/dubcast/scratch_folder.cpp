@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "internal/base/files.h"
-#include "internal/base/paths.h"
+#include "internal/base/core/paths.h"
+#include "internal/base/platform/files.h"
 
 namespace dubcast {
 

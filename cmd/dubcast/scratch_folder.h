@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "internal/base/error.h"
-#include "internal/base/interrupted_removal.h"
+#include "internal/base/core/error.h"
+#include "internal/base/platform/interrupted_removal.h"
 
 namespace dubcast {
 

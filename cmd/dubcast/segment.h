@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "internal/base/duration.h"
+#include "internal/base/core/duration.h"
 
 namespace dubcast {
 

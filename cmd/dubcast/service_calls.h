@@ -3,8 +3,8 @@
 // (shared by every clip being made).
 #pragma once
 
-#include "internal/base/in_flight_limit.h"
-#include "internal/base/retry.h"
+#include "internal/base/net/in_flight_limit.h"
+#include "internal/base/net/retry.h"
 
 namespace dubcast {
 

@@ -6,7 +6,7 @@
 
 #include "cmd/dubcast/clip_audio.h"
 #include "cmd/dubcast/output_format.h"
-#include "internal/base/files.h"
+#include "internal/base/platform/files.h"
 
 namespace dubcast {
 namespace {

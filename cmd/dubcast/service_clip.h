@@ -8,7 +8,7 @@
 
 #include "cmd/dubcast/service_calls.h"
 #include "cmd/dubcast/tts_client.h"
-#include "internal/base/error.h"
+#include "internal/base/core/error.h"
 
 namespace dubcast {
 

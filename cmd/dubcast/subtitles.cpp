@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "cmd/dubcast/cue_text.h"
-#include "internal/base/files.h"
-#include "internal/base/paths.h"
-#include "internal/base/text.h"
+#include "internal/base/core/paths.h"
+#include "internal/base/core/text.h"
+#include "internal/base/platform/files.h"
 
 namespace dubcast {
 namespace {

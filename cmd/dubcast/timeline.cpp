@@ -6,7 +6,7 @@
 
 #include "cmd/dubcast/clip_file.h"
 #include "cmd/dubcast/wav_file.h"
-#include "internal/base/checked_math.h"
+#include "internal/base/core/checked_math.h"
 
 namespace dubcast {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cmd/dubcast/segment.h"
-#include "internal/base/duration.h"
-#include "internal/base/error.h"
+#include "internal/base/core/duration.h"
+#include "internal/base/core/error.h"
 
 namespace dubcast {
 

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "internal/base/environment.h"
-#include "internal/base/http.h"
-#include "internal/base/redact.h"
-#include "internal/base/text.h"
+#include "internal/base/core/text.h"
+#include "internal/base/net/http.h"
+#include "internal/base/net/redact.h"
+#include "internal/base/platform/environment.h"
 
 namespace dubcast {
 namespace {

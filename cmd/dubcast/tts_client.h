@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "internal/base/duration.h"
-#include "internal/base/error.h"
-#include "internal/base/file.h"
-#include "internal/base/retry.h"
+#include "internal/base/core/duration.h"
+#include "internal/base/core/error.h"
+#include "internal/base/net/retry.h"
+#include "internal/base/platform/file.h"
 
 namespace dubcast {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "cmd/dubcast/tts_client.h"
-#include "internal/base/text.h"
+#include "internal/base/core/text.h"
 
 namespace {
 

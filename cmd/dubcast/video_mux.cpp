@@ -5,9 +5,9 @@
 #include <iterator>
 #include <string_view>
 
-#include "internal/base/files.h"
-#include "internal/base/media_input.h"
-#include "internal/base/paths.h"
+#include "internal/base/core/media_input.h"
+#include "internal/base/core/paths.h"
+#include "internal/base/platform/files.h"
 
 namespace dubcast {
 namespace {

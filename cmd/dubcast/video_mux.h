@@ -8,7 +8,7 @@
 
 #include "cmd/dubcast/ffmpeg_tool.h"
 #include "cmd/dubcast/output_target.h"
-#include "internal/base/error.h"
+#include "internal/base/core/error.h"
 
 namespace dubcast {
 

@@ -9,8 +9,8 @@
 #include "cmd/dubcast/cue_text.h"
 #include "cmd/dubcast/espeak_voice.h"
 #include "cmd/dubcast/voices.h"
-#include "internal/base/files.h"
-#include "internal/base/text.h"
+#include "internal/base/core/text.h"
+#include "internal/base/platform/files.h"
 
 namespace dubcast {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "internal/base/files.h"
+#include "internal/base/platform/files.h"
 
 namespace dubcast {
 namespace {

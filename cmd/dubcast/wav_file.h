@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "internal/base/error.h"
-#include "internal/base/file.h"
-#include "internal/base/files.h"
+#include "internal/base/core/error.h"
+#include "internal/base/platform/file.h"
+#include "internal/base/platform/files.h"
 #include "internal/wav/wav.h"
 
 namespace dubcast {

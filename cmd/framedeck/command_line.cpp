@@ -5,9 +5,9 @@
 #include <ostream>
 
 #include "cmd/framedeck/run.h"
-#include "internal/base/completion.h"
-#include "internal/base/flags.h"
-#include "internal/base/version.h"
+#include "internal/base/cli/completion.h"
+#include "internal/base/cli/flags.h"
+#include "internal/base/cli/version.h"
 
 namespace framedeck {
 namespace {

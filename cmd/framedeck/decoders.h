@@ -5,7 +5,7 @@
 #include <span>
 
 #include "cmd/framedeck/image.h"
-#include "internal/base/error.h"
+#include "internal/base/core/error.h"
 
 namespace framedeck {
 

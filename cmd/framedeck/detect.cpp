@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "cmd/framedeck/similarity.h"
-#include "internal/base/checked_math.h"
+#include "internal/base/core/checked_math.h"
 
 namespace framedeck {
 namespace {

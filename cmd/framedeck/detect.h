@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cmd/framedeck/image.h"
-#include "internal/base/error.h"
+#include "internal/base/core/error.h"
 
 namespace framedeck {
 

@@ -8,13 +8,13 @@
 #include <iterator>
 #include <string_view>
 
-#include "internal/base/files.h"
-#include "internal/base/interrupt.h"
-#include "internal/base/media_input.h"
-#include "internal/base/paths.h"
-#include "internal/base/process.h"
-#include "internal/base/process_stream.h"
-#include "internal/base/text.h"
+#include "internal/base/core/media_input.h"
+#include "internal/base/core/paths.h"
+#include "internal/base/core/text.h"
+#include "internal/base/platform/files.h"
+#include "internal/base/platform/interrupt.h"
+#include "internal/base/platform/process.h"
+#include "internal/base/platform/process_stream.h"
 
 namespace framedeck {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "internal/base/process.h"
+#include "internal/base/platform/process.h"
 #include "tests/support/scratch.h"
 
 namespace framedeck {

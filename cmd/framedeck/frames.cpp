@@ -6,8 +6,8 @@
 #include <optional>
 #include <tuple>
 
-#include "internal/base/dir_listing.h"
-#include "internal/base/paths.h"
+#include "internal/base/core/paths.h"
+#include "internal/base/platform/dir_listing.h"
 
 namespace framedeck {
 namespace {

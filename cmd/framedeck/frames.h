@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cmd/framedeck/detect.h"
-#include "internal/base/error.h"
+#include "internal/base/core/error.h"
 
 namespace framedeck {
 

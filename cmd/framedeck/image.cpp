@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "cmd/framedeck/decoders.h"
-#include "internal/base/file.h"
+#include "internal/base/platform/file.h"
 
 namespace framedeck {
 namespace {

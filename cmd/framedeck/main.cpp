@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "cmd/framedeck/command_line.h"
-#include "internal/base/console.h"
-#include "internal/base/interrupt.h"
-#include "internal/base/terminal.h"
+#include "internal/base/platform/console.h"
+#include "internal/base/platform/interrupt.h"
+#include "internal/base/platform/terminal.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);

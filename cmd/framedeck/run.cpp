@@ -6,13 +6,13 @@
 #include "cmd/framedeck/extract.h"
 #include "cmd/framedeck/frames.h"
 #include "cmd/framedeck/slides.h"
-#include "internal/base/dir_listing.h"
-#include "internal/base/error.h"
-#include "internal/base/file.h"
-#include "internal/base/files.h"
-#include "internal/base/interrupt.h"
-#include "internal/base/paths.h"
-#include "internal/base/progress_bar.h"
+#include "internal/base/cli/progress_bar.h"
+#include "internal/base/core/error.h"
+#include "internal/base/core/paths.h"
+#include "internal/base/platform/dir_listing.h"
+#include "internal/base/platform/file.h"
+#include "internal/base/platform/files.h"
+#include "internal/base/platform/interrupt.h"
 
 namespace framedeck {
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <unordered_set>
 
-#include "internal/base/files.h"
-#include "internal/base/numbered_names.h"
-#include "internal/base/paths.h"
+#include "internal/base/cli/numbered_names.h"
+#include "internal/base/core/paths.h"
+#include "internal/base/platform/files.h"
 
 namespace framedeck {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cmd/framedeck/detect.h"
-#include "internal/base/error.h"
-#include "internal/base/numbered_names.h"
+#include "internal/base/cli/numbered_names.h"
+#include "internal/base/core/error.h"
 
 namespace framedeck {
 

@@ -1,10 +1,10 @@
 #include "cmd/transcribe/api_key.h"
 
-#include "internal/base/environment.h"
-#include "internal/base/files.h"
-#include "internal/base/folders.h"
-#include "internal/base/paths.h"
-#include "internal/base/text.h"
+#include "internal/base/core/paths.h"
+#include "internal/base/core/text.h"
+#include "internal/base/platform/environment.h"
+#include "internal/base/platform/files.h"
+#include "internal/base/platform/folders.h"
 
 namespace transcribe {
 

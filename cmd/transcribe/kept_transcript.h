@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "internal/base/error.h"
+#include "internal/base/core/error.h"
 
 namespace transcribe {
 

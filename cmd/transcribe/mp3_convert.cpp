@@ -1,9 +1,9 @@
 #include "cmd/transcribe/mp3_convert.h"
 
-#include "internal/base/file.h"
-#include "internal/base/media_input.h"
-#include "internal/base/paths.h"
-#include "internal/base/process.h"
+#include "internal/base/core/media_input.h"
+#include "internal/base/core/paths.h"
+#include "internal/base/platform/file.h"
+#include "internal/base/platform/process.h"
 
 namespace transcribe {
 namespace {

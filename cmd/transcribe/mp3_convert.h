@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "internal/base/error.h"
+#include "internal/base/core/error.h"
 
 namespace transcribe {
 

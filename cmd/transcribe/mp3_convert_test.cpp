@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "internal/base/files.h"
-#include "internal/base/media_input.h"
-#include "internal/base/process.h"
+#include "internal/base/core/media_input.h"
+#include "internal/base/platform/files.h"
+#include "internal/base/platform/process.h"
 #include "tests/support/scratch.h"
 
 namespace transcribe {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "internal/base/duration.h"
+#include "internal/base/core/duration.h"
 
 namespace transcribe {
 

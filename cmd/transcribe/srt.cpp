@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "internal/base/text.h"
+#include "internal/base/core/text.h"
 
 namespace transcribe {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "cmd/transcribe/srt.h"
-#include "internal/base/text.h"
+#include "internal/base/core/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "internal/base/crypto.h"
-#include "internal/base/file.h"
-#include "internal/base/folders.h"
-#include "internal/base/paths.h"
-#include "internal/base/private_dir.h"
+#include "internal/base/core/paths.h"
+#include "internal/base/platform/crypto.h"
+#include "internal/base/platform/file.h"
+#include "internal/base/platform/folders.h"
+#include "internal/base/platform/private_dir.h"
 
 namespace transcribe {
 namespace {

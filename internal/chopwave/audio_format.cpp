@@ -1,6 +1,6 @@
 #include "internal/chopwave/audio_format.h"
 
-#include "internal/base/checked_math.h"
+#include "internal/base/core/checked_math.h"
 
 namespace chopwave {
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <limits>
 
-#include "internal/base/checked_math.h"
+#include "internal/base/core/checked_math.h"
 #include "internal/chopwave/audio_format.h"
 
 namespace chopwave {

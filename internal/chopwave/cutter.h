@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "internal/base/duration.h"
+#include "internal/base/core/duration.h"
 
 namespace chopwave {
 

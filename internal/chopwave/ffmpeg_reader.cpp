@@ -5,9 +5,9 @@
 #include <limits>
 #include <utility>
 
-#include "internal/base/media_input.h"
-#include "internal/base/process.h"
-#include "internal/base/text.h"
+#include "internal/base/core/media_input.h"
+#include "internal/base/core/text.h"
+#include "internal/base/platform/process.h"
 
 namespace chopwave {
 namespace {

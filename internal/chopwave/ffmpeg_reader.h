@@ -11,8 +11,8 @@
 #include <span>
 #include <string>
 
-#include "internal/base/error.h"
-#include "internal/base/process_stream.h"
+#include "internal/base/core/error.h"
+#include "internal/base/platform/process_stream.h"
 #include "internal/chopwave/wav_reader.h"
 
 namespace chopwave {

@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "internal/base/error.h"
-#include "internal/base/file.h"
+#include "internal/base/core/error.h"
+#include "internal/base/platform/file.h"
 #include "internal/chopwave/audio_format.h"
 
 struct mpg123_handle_struct;

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "internal/base/dir_listing.h"
-#include "internal/base/numbered_names.h"
-#include "internal/base/paths.h"
-#include "internal/base/private_dir.h"
+#include "internal/base/cli/numbered_names.h"
+#include "internal/base/core/paths.h"
+#include "internal/base/platform/dir_listing.h"
+#include "internal/base/platform/private_dir.h"
 #include "internal/wav/wav.h"
 
 namespace chopwave {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "internal/base/error.h"
-#include "internal/base/file.h"
+#include "internal/base/core/error.h"
+#include "internal/base/platform/file.h"
 #include "internal/chopwave/audio_format.h"
 #include "internal/chopwave/split.h"
 

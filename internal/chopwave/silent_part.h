@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "internal/base/error.h"
+#include "internal/base/core/error.h"
 
 namespace chopwave {
 

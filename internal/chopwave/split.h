@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "internal/base/duration.h"
-#include "internal/base/error.h"
-#include "internal/base/numbered_names.h"
-#include "internal/base/progress_bar.h"
+#include "internal/base/cli/numbered_names.h"
+#include "internal/base/cli/progress_bar.h"
+#include "internal/base/core/duration.h"
+#include "internal/base/core/error.h"
 
 namespace chopwave {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/base/files.h"
+#include "internal/base/platform/files.h"
 #include "internal/chopwave/test_wav.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scratch.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
-#include "internal/base/error.h"
-#include "internal/base/file.h"
+#include "internal/base/core/error.h"
+#include "internal/base/platform/file.h"
 #include "internal/chopwave/audio_format.h"
 
 namespace chopwave {

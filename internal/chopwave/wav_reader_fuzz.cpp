@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/base/files.h"
-#include "internal/base/folders.h"
+#include "internal/base/platform/files.h"
+#include "internal/base/platform/folders.h"
 #include "internal/chopwave/wav_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "internal/base/duration.h"
-#include "internal/base/error.h"
-#include "internal/base/file.h"
-#include "internal/base/in_flight_limit.h"
-#include "internal/base/retry.h"
+#include "internal/base/core/duration.h"
+#include "internal/base/core/error.h"
+#include "internal/base/net/in_flight_limit.h"
+#include "internal/base/net/retry.h"
+#include "internal/base/platform/file.h"
 
 namespace openai {
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "internal/base/crypto.h"
+#include "internal/base/platform/crypto.h"
 
 namespace openai {
 namespace {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <limits>
 
-#include "internal/base/http.h"
-#include "internal/base/redact.h"
+#include "internal/base/net/http.h"
+#include "internal/base/net/redact.h"
 #include "internal/s3/credentials.h"
 #include "internal/s3/digest.h"
 #include "internal/s3/signing.h"

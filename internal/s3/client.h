@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "internal/base/error.h"
-#include "internal/base/file.h"
-#include "internal/base/retry.h"
+#include "internal/base/core/error.h"
+#include "internal/base/net/retry.h"
+#include "internal/base/platform/file.h"
 #include "internal/s3/session.h"
 
 namespace s3 {

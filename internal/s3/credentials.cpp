@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "internal/base/files.h"
-#include "internal/base/http.h"
-#include "internal/base/text.h"
+#include "internal/base/core/text.h"
+#include "internal/base/net/http.h"
+#include "internal/base/platform/files.h"
 #include "internal/s3/shared_config.h"
 
 namespace s3 {

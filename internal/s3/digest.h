@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "internal/base/crypto.h"
-#include "internal/base/error.h"
-#include "internal/base/file.h"
+#include "internal/base/core/error.h"
+#include "internal/base/platform/crypto.h"
+#include "internal/base/platform/file.h"
 
 namespace s3 {
 

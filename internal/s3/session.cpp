@@ -1,7 +1,7 @@
 #include "internal/s3/session.h"
 
-#include "internal/base/http.h"
-#include "internal/base/text.h"
+#include "internal/base/core/text.h"
+#include "internal/base/net/http.h"
 #include "internal/s3/credentials.h"
 #include "internal/s3/shared_config.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "internal/base/error.h"
+#include "internal/base/core/error.h"
 #include "internal/s3/signing.h"
 
 namespace s3 {

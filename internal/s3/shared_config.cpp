@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "internal/base/environment.h"
-#include "internal/base/files.h"
-#include "internal/base/folders.h"
+#include "internal/base/platform/environment.h"
+#include "internal/base/platform/files.h"
+#include "internal/base/platform/folders.h"
 
 namespace s3 {
 namespace {

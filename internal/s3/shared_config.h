@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "internal/base/error.h"
+#include "internal/base/core/error.h"
 
 namespace s3 {
 

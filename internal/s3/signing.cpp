@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <ctime>
 
-#include "internal/base/text.h"
+#include "internal/base/core/text.h"
 #include "internal/s3/digest.h"
 
 namespace s3 {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "internal/base/http.h"
+#include "internal/base/net/http.h"
 
 namespace s3 {
 

@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "internal/base/error.h"
-#include "internal/base/file.h"
+#include "internal/base/core/error.h"
+#include "internal/base/platform/file.h"
 
 namespace wav {
 

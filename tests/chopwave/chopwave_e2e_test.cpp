@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "internal/base/dir_listing.h"
-#include "internal/base/files.h"
-#include "internal/base/process.h"
+#include "internal/base/platform/dir_listing.h"
+#include "internal/base/platform/files.h"
+#include "internal/base/platform/process.h"
 #include "internal/chopwave/test_wav.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"

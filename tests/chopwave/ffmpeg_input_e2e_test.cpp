@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "internal/base/media_input.h"
-#include "internal/base/process.h"
+#include "internal/base/core/media_input.h"
+#include "internal/base/platform/process.h"
 #include "internal/chopwave/test_wav.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"

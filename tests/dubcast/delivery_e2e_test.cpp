@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "internal/base/dir_listing.h"
-#include "internal/base/process.h"
-#include "internal/base/text.h"
+#include "internal/base/core/text.h"
+#include "internal/base/platform/dir_listing.h"
+#include "internal/base/platform/process.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"
 

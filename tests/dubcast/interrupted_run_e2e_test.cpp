@@ -11,7 +11,7 @@
 
 #include <filesystem>
 
-#include "internal/base/process.h"
+#include "internal/base/platform/process.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"
 

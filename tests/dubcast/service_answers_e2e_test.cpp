@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "internal/base/process.h"
+#include "internal/base/platform/process.h"
 #include "tests/support/fake_speech_service.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"

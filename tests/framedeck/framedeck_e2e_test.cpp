@@ -18,9 +18,9 @@
 #include "cmd/framedeck/extract.h"
 #include "cmd/framedeck/image.h"
 #include "cmd/framedeck/test_images.h"
-#include "internal/base/files.h"
-#include "internal/base/media_input.h"
-#include "internal/base/process.h"
+#include "internal/base/core/media_input.h"
+#include "internal/base/platform/files.h"
+#include "internal/base/platform/process.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"
 

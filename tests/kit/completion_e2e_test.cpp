@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "internal/base/process.h"
+#include "internal/base/platform/process.h"
 #include "tests/kit/help_options.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"

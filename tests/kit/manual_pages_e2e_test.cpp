@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "internal/base/process.h"
+#include "internal/base/platform/process.h"
 #include "tests/kit/help_options.h"
 #include "tests/support/run_tool.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/base/process.h"
+#include "internal/base/platform/process.h"
 #include "tests/support/fake_transcription_service.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"

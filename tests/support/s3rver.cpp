@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "internal/base/files.h"
-#include "internal/base/process.h"
+#include "internal/base/platform/files.h"
+#include "internal/base/platform/process.h"
 
 extern char** environ;
 

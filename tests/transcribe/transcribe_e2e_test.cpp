@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "internal/base/duration.h"
-#include "internal/base/files.h"
-#include "internal/base/paths.h"
-#include "internal/base/process.h"
+#include "internal/base/core/duration.h"
+#include "internal/base/core/paths.h"
+#include "internal/base/platform/files.h"
+#include "internal/base/platform/process.h"
 #include "internal/chopwave/test_wav.h"
 #include "tests/support/fake_transcription_service.h"
 #include "tests/support/run_tool.h"

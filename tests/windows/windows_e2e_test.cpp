@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "cmd/framedeck/test_images.h"
-#include "internal/base/dir_listing.h"
-#include "internal/base/files.h"
-#include "internal/base/process.h"
+#include "internal/base/platform/dir_listing.h"
+#include "internal/base/platform/files.h"
+#include "internal/base/platform/process.h"
 #include "internal/chopwave/test_wav.h"
 #include "tests/support/fake_speech_service.h"
 #include "tests/support/fake_transcription_service.h"

@@ -1,9 +1,0 @@
-#include "internal/base/terminal.h"
-
-#include <unistd.h>
-
-namespace base {
-
-bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
-
-}  // namespace base
