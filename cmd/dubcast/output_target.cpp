@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string_view>
 #include <utility>
 
@@ -34,13 +33,6 @@ std::string_view extensionOf(std::string_view name) {
   return name.substr(dot);
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 // A name that can only be a folder: ending in a separator, "." or "..", or a
 // folder that exists.
 bool namesFolder(const std::string& name) {
@@ -67,8 +59,9 @@ base::Result<OutputTarget> outputTarget(const std::string& name, bool dubbingVid
                       " is standard output, where dubcast writes its messages: name a file");
   }
   const std::string_view extension = extensionOf(name);
-  const auto known = std::ranges::find_if(
-      kExtensions, [&](const auto& entry) { return equalsIgnoringCase(entry.first, extension); });
+  const auto known = std::ranges::find_if(kExtensions, [&](const auto& entry) {
+    return base::equalsIgnoringCase(entry.first, extension);
+  });
   OutputTarget target{name, OutputKind::Wav};
   if (known != kExtensions.end()) {
     target.kind = known->second;

@@ -1,5 +1,7 @@
 #include "internal/base/core/text.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -235,6 +237,13 @@ std::string floatText(double value) {
   const auto intDigits = static_cast<size_t>(exp) + 1;
   if (digits.size() <= intDigits) return out + digits + std::string(intDigits - digits.size(), '0');
   return out + digits.substr(0, intDigits) + "." + digits.substr(intDigits);
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
 }
 
 }  // namespace base

@@ -37,4 +37,7 @@ bool isSpaceRune(char32_t rune);
 // s without its leading and trailing Unicode white space.
 std::string_view trimSpace(std::string_view s);
 
+// Whether a and b hold the same ASCII letters, whatever their case.
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
 }  // namespace base
