@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "internal/wav/wav.h"
+#include "internal/audio/wav.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     std::perror(argv[2]);
     return 1;
   }
-  const auto header = wav::header(2, kRate, 16, static_cast<uint64_t>(frames * 4));
+  const auto header = audio::header(2, kRate, 16, static_cast<uint64_t>(frames * 4));
   std::fwrite(header.data(), 1, header.size(), out);
 
   std::mt19937 random(2024);

@@ -15,7 +15,7 @@
 #include "internal/base/core/duration.h"
 #include "internal/base/core/text.h"
 #include "internal/base/platform/files.h"
-#include "internal/chopwave/split.h"
+#include "internal/splitting/split.h"
 
 namespace chopwave {
 
@@ -34,7 +34,7 @@ std::string lengthProblem(base::Duration max, base::Duration tol) {
     return fmt::format("invalid value {} for flag -max: must be at least {}",
                        base::quote(base::durationText(max)), base::durationText(kShortestMax));
   }
-  if (lengthFault(max, tol) == LengthFault::Tolerance) {
+  if (splitting::lengthFault(max, tol) == splitting::LengthFault::Tolerance) {
     return fmt::format(
         "invalid value {} for flag -tolerance: must be at least 0s and less than -max ({})",
         base::quote(base::durationText(tol)), base::durationText(max));
@@ -91,7 +91,7 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
   }
   base::ProgressBar bar = base::startProgress(errIsTerminal && !quiet ? &err : nullptr, "input", 0,
                                               base::ProgressCount::Bytes);
-  const auto segs = SplitFile(input, outDir, max, tol, err, &bar);
+  const auto segs = splitting::SplitFile(input, outDir, max, tol, err, &bar);
   base::clearProgress(bar);
   if (!segs) {
     base::removeEmptyFolders(*made);
@@ -99,8 +99,8 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
     return 1;
   }
   // What a longer run into this folder left: parts the listing would not name.
-  base::removeNumberedAbove(outDir, kPartNames, static_cast<int64_t>(segs->size()));
-  for (const Segment& s : *segs) {
+  base::removeNumberedAbove(outDir, splitting::kPartNames, static_cast<int64_t>(segs->size()));
+  for (const splitting::Segment& s : *segs) {
     out << s.Path << '\t' << base::durationText(s.Start) << " - " << base::durationText(s.End)
         << '\n';
   }

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <string_view>
 
-#include "cmd/dubcast/cache_folder.h"
-#include "cmd/dubcast/delivery.h"
+#include "cmd/dubcast/clips/cache_folder.h"
+#include "cmd/dubcast/delivery/delivery.h"
 #include "cmd/dubcast/environment.h"
 #include "cmd/dubcast/repeated_flag.h"
 #include "cmd/dubcast/run.h"
-#include "cmd/dubcast/stretch.h"
+#include "cmd/dubcast/timeline/stretch.h"
 #include "internal/base/cli/long_flags.h"
 #include "internal/base/cli/version.h"
 #include "internal/base/core/paths.h"

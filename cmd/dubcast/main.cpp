@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cmd/dubcast/command_line.h"
-#include "cmd/dubcast/espeak_voice.h"
+#include "cmd/dubcast/speech/espeak_voice.h"
 #include "internal/base/platform/console.h"
 #include "internal/base/platform/fresh_process.h"
 #include "internal/base/platform/terminal.h"

@@ -8,9 +8,9 @@
 
 #include "cmd/dubcast/config.h"
 #include "cmd/dubcast/run_summary.h"
-#include "cmd/dubcast/segment.h"
-#include "cmd/dubcast/service_calls.h"
-#include "cmd/dubcast/subtitles.h"
+#include "cmd/dubcast/script/segment.h"
+#include "cmd/dubcast/script/subtitles.h"
+#include "cmd/dubcast/speech/service_calls.h"
 #include "internal/base/core/error.h"
 
 namespace dubcast {

@@ -6,18 +6,18 @@
 #include <cmath>
 #include <ostream>
 
-#include "cmd/dubcast/cache_folder.h"
+#include "cmd/dubcast/clips/cache_folder.h"
+#include "cmd/dubcast/delivery/output_check.h"
+#include "cmd/dubcast/delivery/output_target.h"
 #include "cmd/dubcast/environment.h"
-#include "cmd/dubcast/espeak_voice.h"
-#include "cmd/dubcast/fit.h"
-#include "cmd/dubcast/output_check.h"
-#include "cmd/dubcast/output_format.h"
-#include "cmd/dubcast/output_target.h"
-#include "cmd/dubcast/planning.h"
 #include "cmd/dubcast/quiet_output.h"
 #include "cmd/dubcast/render.h"
-#include "cmd/dubcast/voice_map.h"
-#include "cmd/dubcast/voices.h"
+#include "cmd/dubcast/script/planning.h"
+#include "cmd/dubcast/speech/espeak_voice.h"
+#include "cmd/dubcast/speech/output_format.h"
+#include "cmd/dubcast/speech/voice_map.h"
+#include "cmd/dubcast/speech/voices.h"
+#include "cmd/dubcast/timeline/fit.h"
 #include "internal/base/core/text.h"
 #include "internal/base/platform/files.h"
 

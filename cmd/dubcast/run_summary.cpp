@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "cmd/dubcast/timeline.h"
+#include "cmd/dubcast/timeline/timeline.h"
 
 namespace dubcast {
 

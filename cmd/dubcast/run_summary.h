@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cmd/dubcast/clip_cache.h"
-#include "cmd/dubcast/mixer.h"
+#include "cmd/dubcast/clips/clip_cache.h"
+#include "cmd/dubcast/timeline/mixer.h"
 #include "internal/base/core/duration.h"
 
 namespace dubcast {

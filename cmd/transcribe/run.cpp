@@ -24,9 +24,9 @@
 #include "internal/base/net/retry.h"
 #include "internal/base/platform/file.h"
 #include "internal/base/platform/files.h"
-#include "internal/chopwave/silent_part.h"
-#include "internal/chopwave/split.h"
 #include "internal/openai/client.h"
+#include "internal/splitting/silent_part.h"
+#include "internal/splitting/split.h"
 
 namespace transcribe {
 namespace {
@@ -49,7 +49,7 @@ constexpr const char* kModel = "whisper-1";
 // What a run shares between the parts being worked on.
 struct Work {
   const Options& o;
-  const std::vector<chopwave::Segment>& parts;
+  const std::vector<splitting::Segment>& parts;
   const std::vector<std::string>& kept;  // each part's kept transcript path
   const std::vector<uint8_t>& silent;    // each part's: nothing but quiet frames
   const openai::Client& client;
@@ -70,7 +70,7 @@ struct Work {
 // One part: its kept transcript, or converted, uploaded and kept. The
 // error is the whole message line of the failure.
 base::Result<void> transcribePart(Work& w, size_t i, std::ostream& lines) {
-  const chopwave::Segment& part = w.parts[i];
+  const splitting::Segment& part = w.parts[i];
   const size_t n = i + 1;
   const size_t count = w.parts.size();
   if (w.o.progress)
@@ -118,16 +118,16 @@ base::Result<void> transcribePart(Work& w, size_t i, std::ostream& lines) {
 void showDone(const Work& w, size_t i, std::ostream& lines) {
   if (!w.o.progress || !w.uploaded[i]) return;
   const Clock::time_point now = Clock::now();
-  const chopwave::Segment& part = w.parts[i];
+  const splitting::Segment& part = w.parts[i];
   lines << fmt::format(
       "done {}/{}{}\n", i + 1, w.parts.size(),
       timesText(now - w.runStart, estimateLeft(now - w.partsStart, part.End, w.audio - part.End)));
 }
 
 // "3 WAV parts, 58.0 MB, kept in <folder>": what a run leaves behind.
-std::string keptPartsLine(const std::vector<chopwave::Segment>& parts, const std::string& folder) {
+std::string keptPartsLine(const std::vector<splitting::Segment>& parts, const std::string& folder) {
   uint64_t bytes = 0;
-  for (const chopwave::Segment& part : parts) {
+  for (const splitting::Segment& part : parts) {
     if (const auto file = base::resolveFile(part.Path)) bytes += file->stamp.size;
   }
   return fmt::format("{} WAV part{}, {:.1f} MB, kept in {}\n", parts.size(),
@@ -150,7 +150,7 @@ constexpr double kQuietOfPeak = 0.005;
 
 // The checks of every part, the reading of parts on up to jobs threads; a
 // kept transcript that is not taken is told on notices.
-base::Result<PartChecks> checkParts(const Options& o, const std::vector<chopwave::Segment>& parts,
+base::Result<PartChecks> checkParts(const Options& o, const std::vector<splitting::Segment>& parts,
                                     std::ostream& notices) {
   PartChecks checks{std::vector<std::string>(parts.size()), std::vector<uint8_t>(parts.size()),
                     std::vector<std::optional<std::string>>(parts.size())};
@@ -161,7 +161,7 @@ base::Result<PartChecks> checkParts(const Options& o, const std::vector<chopwave
       parts.size(), static_cast<int>(o.jobs),
       [&](size_t i, std::ostream&) -> base::Result<void> {
         if (parts[i].End - parts[i].Start < kShortestPart) return {};
-        const auto peak = chopwave::partPeak(parts[i].Path);
+        const auto peak = splitting::partPeak(parts[i].Path);
         if (!peak) return base::fail("read " + parts[i].Path + ": " + peak.error().message);
         peaks[i] = *peak;
         auto path = keptTranscriptPath(parts[i].Path, kModel, o.language);
@@ -201,13 +201,13 @@ int transcribeAll(const Options& o, Clock::time_point runStart, std::ostream& er
   // The recording's parts and transcripts are for this user alone, in
   // whatever folder they are kept.
   const auto parts =
-      chopwave::SplitFile(o.inFile, o.tmpDir, kMaxPart, kTolerance, err, nullptr, 0600);
+      splitting::SplitFile(o.inFile, o.tmpDir, kMaxPart, kTolerance, err, nullptr, 0600);
   if (!parts) {
     err << "split failed: " << parts.error().message << '\n';
     return 1;
   }
   // A part's MP3 replaces whatever file has its name: never the input.
-  for (const chopwave::Segment& part : *parts) {
+  for (const splitting::Segment& part : *parts) {
     const std::string mp3 = mp3PathFor(part.Path);
     if (part.End - part.Start >= kShortestPart && base::isSameFile(mp3, o.inFile)) {
       err << "convert " << part.Path << ": " << mp3

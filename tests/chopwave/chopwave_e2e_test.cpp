@@ -11,22 +11,22 @@
 #include "internal/base/platform/dir_listing.h"
 #include "internal/base/platform/files.h"
 #include "internal/base/platform/process.h"
-#include "internal/chopwave/test_wav.h"
+#include "internal/splitting/test_wav.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"
 
 namespace {
 
-using chopwave::testing::chunk;
-using chopwave::testing::extensibleTail;
-using chopwave::testing::fmtBody;
-using chopwave::testing::le;
-using chopwave::testing::riff;
-using chopwave::testing::sample;
-using chopwave::testing::wavFile;
 using kit::testing::runTool;
 using kit::testing::ScratchDir;
 using kit::testing::shownPath;
+using splitting::testing::chunk;
+using splitting::testing::extensibleTail;
+using splitting::testing::fmtBody;
+using splitting::testing::le;
+using splitting::testing::riff;
+using splitting::testing::sample;
+using splitting::testing::wavFile;
 
 constexpr const char* kOptionList =
     "  -input string\n"

@@ -24,7 +24,7 @@
 #include "internal/base/core/paths.h"
 #include "internal/base/platform/files.h"
 #include "internal/base/platform/process.h"
-#include "internal/chopwave/test_wav.h"
+#include "internal/splitting/test_wav.h"
 #include "tests/support/fake_transcription_service.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"
@@ -42,9 +42,9 @@ std::string toneWav(int64_t frames) {
   std::string data;
   data.reserve(static_cast<size_t>(frames) * 2);
   for (int64_t i = 0; i < frames; i++) {
-    data += chopwave::testing::sample(16, i % 16 < 8 ? 6000 : -6000);
+    data += splitting::testing::sample(16, i % 16 < 8 ? 6000 : -6000);
   }
-  return chopwave::testing::wavFile(1, 8000, 16, data);
+  return splitting::testing::wavFile(1, 8000, 16, data);
 }
 
 constexpr int64_t kSecond = 8000;
@@ -228,7 +228,7 @@ TEST(TranscribeTool, JudgesSilenceByTheRecordingAndFailsWhenNothingIsSent) {
   const auto tone = [](int64_t frames, int level) {
     std::string data;
     for (int64_t i = 0; i < frames; i++)
-      data += chopwave::testing::sample(16, i % 16 < 8 ? level : -level);
+      data += splitting::testing::sample(16, i % 16 < 8 ? level : -level);
     return data;
   };
   const struct {
@@ -237,15 +237,15 @@ TEST(TranscribeTool, JudgesSilenceByTheRecordingAndFailsWhenNothingIsSent) {
     size_t sent;
     std::string err;  // "<tmp>" for the folder of parts
   } cases[] = {
-      {"peak at -48 dBFS", chopwave::testing::wavFile(1, 8000, 16, tone(2 * kSecond, 130)), 1,
+      {"peak at -48 dBFS", splitting::testing::wavFile(1, 8000, 16, tone(2 * kSecond, 130)), 1,
        "1 WAV part, 0.0 MB, kept in <tmp>\n"},
-      {"digital silence", chopwave::testing::wavFile(1, 8000, 16, tone(2 * kSecond, 0)), 0,
+      {"digital silence", splitting::testing::wavFile(1, 8000, 16, tone(2 * kSecond, 0)), 0,
        "skipping silent segment 1 (2s)\n"
        "nothing to transcribe: every part of talk.wav is silent or too short\n"},
       {"too short", toneWav(400), 0,
        "skipping short segment 1 (50ms)\n"
        "nothing to transcribe: every part of talk.wav is silent or too short\n"},
-      {"no frames", chopwave::testing::wavFile(1, 8000, 16, ""), 0,
+      {"no frames", splitting::testing::wavFile(1, 8000, 16, ""), 0,
        "nothing to transcribe: every part of talk.wav is silent or too short\n"},
   };
   for (const auto& c : cases) {
@@ -600,9 +600,9 @@ std::string partsWav(int64_t minutes) {
   std::string data;
   for (int64_t i = 0; i < minutes * kMinute; i++) {
     const int level = 3000 + 500 * static_cast<int>(i / (6 * kMinute));
-    data += chopwave::testing::sample(16, i % 16 < 8 ? level : -level);
+    data += splitting::testing::sample(16, i % 16 < 8 ? level : -level);
   }
-  return chopwave::testing::wavFile(1, 8000, 16, data);
+  return splitting::testing::wavFile(1, 8000, 16, data);
 }
 
 // An answer that depends only on the uploaded audio, whatever the order of

@@ -15,7 +15,7 @@
 #include "internal/base/platform/dir_listing.h"
 #include "internal/base/platform/files.h"
 #include "internal/base/platform/process.h"
-#include "internal/chopwave/test_wav.h"
+#include "internal/splitting/test_wav.h"
 #include "tests/support/fake_speech_service.h"
 #include "tests/support/fake_transcription_service.h"
 #include "tests/support/run_tool.h"
@@ -44,9 +44,9 @@ std::string talkWav(int seconds) {
   std::string data;
   for (int64_t i = 0; i < int64_t{seconds} * 8000; i++) {
     const bool speaking = (i / 8000) % 4 != 3;
-    data += chopwave::testing::sample(16, speaking ? (i % 16 < 8 ? 6000 : -6000) : 0);
+    data += splitting::testing::sample(16, speaking ? (i % 16 < 8 ? 6000 : -6000) : 0);
   }
-  return chopwave::testing::wavFile(1, 8000, 16, data);
+  return splitting::testing::wavFile(1, 8000, 16, data);
 }
 
 class WindowsPrograms : public ::testing::Test {

@@ -1,0 +1,51 @@
+// The compressed audio outputs, written with libsndfile: FLAC (16-bit, the
+// same samples as the WAV output), Ogg Vorbis, Ogg Opus (at 48 kHz, the
+// rates Opus knows) and MP3. The file is written through a temporary name
+// and put in place when finished.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cmd/dubcast/delivery/output_target.h"
+#include "internal/base/core/error.h"
+#include "internal/base/platform/files.h"
+
+struct sf_private_tag;
+struct SRC_STATE_tag;
+
+namespace dubcast {
+
+// The file libsndfile writes through, and the first error it met there.
+struct EncodedFile {
+  base::PendingFile pending;
+  std::optional<base::Error> error;
+};
+
+struct AudioEncoder {
+  std::unique_ptr<EncodedFile> file;  // libsndfile holds its address
+  std::unique_ptr<sf_private_tag, int (*)(sf_private_tag*)> sound{nullptr, nullptr};
+  std::unique_ptr<SRC_STATE_tag, SRC_STATE_tag* (*)(SRC_STATE_tag*)> resampler{nullptr, nullptr};
+  OutputKind kind = OutputKind::Flac;
+  std::vector<int16_t> pcm;  // FLAC's samples, as the WAV output stores them
+  std::vector<float> input;  // Opus's samples before and after the rate change
+  std::vector<float> resampled;
+};
+
+// Whether this build writes these outputs: false where it was built without
+// libsndfile (the Windows build), whose outputs are WAV and video.
+bool canEncode();
+
+// Errors: "open <path>: <reason>", "<format> encoder: <libsndfile's reason>".
+base::Result<AudioEncoder> createEncoder(const OutputTarget& target, int64_t sampleRate);
+
+base::Result<void> encodeSamples(AudioEncoder& encoder, std::span<const double> samples);
+
+// Flushes the encoder and puts the file in place.
+base::Result<void> finishEncoder(AudioEncoder& encoder);
+
+}  // namespace dubcast
