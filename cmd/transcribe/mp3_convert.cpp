@@ -20,12 +20,7 @@ base::Result<void> createFresh(const std::string& path) {
 }  // namespace
 
 std::string mp3PathFor(const std::string& path) {
-  const size_t element = path.find_last_of("/\\");
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (element != std::string::npos && dot < element)) {
-    return path + ".mp3";
-  }
-  return path.substr(0, dot) + ".mp3";
+  return std::string(base::withoutExtension(path)) + ".mp3";
 }
 
 base::Result<std::string> convertToMP3(const std::string& path) {
