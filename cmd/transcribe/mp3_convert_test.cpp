@@ -75,8 +75,7 @@ TEST(ConvertToMP3, ReportsTheConvertersOutputOnFailure) {
   std::string input;
   for (const std::string& arg : base::mediaInputArguments("-x/part_001.wav")) input += arg + " ";
   EXPECT_TRUE(input.ends_with(" -i ./-x/part_001.wav ")) << input;
-  EXPECT_EQ(mp3.error().message,
-            "ffmpeg: exit status 3: args: -y " + input + "./-x/part_001.mp3\n");
+  EXPECT_EQ(mp3.error().message, "ffmpeg: exit status 3: args: -y " + input + "./-x/part_001.mp3");
 }
 
 TEST(ConvertToMP3, MakesAnMP3WithTheRealConverterReplacingWhatHadItsName) {
