@@ -2,15 +2,11 @@
 // listing of the parts on standard output.
 #pragma once
 
-#include <iosfwd>
-#include <string>
-#include <vector>
+#include "internal/base/cli/program.h"
 
 namespace chopwave {
 
-// Parses args (after the program name), splits the input and returns the
-// exit status; program is the name the usage text shows.
-int runCommandLine(const std::string& program, const std::vector<std::string>& args,
-                   std::ostream& out, std::ostream& err, bool errIsTerminal = false);
+// Splits the input the command line names and returns the exit status.
+int runCommandLine(const base::CommandLine& line);
 
 }  // namespace chopwave

@@ -28,9 +28,10 @@ TEST(ChopwaveCommandLine, AListingThatCannotBeWrittenFailsAndKeepsTheParts) {
   RefusingBuffer refusing;
   std::ostream out(&refusing);
   std::ostringstream err;
-  EXPECT_EQ(runCommandLine("chopwave",
-                           {"-input", input, "-out", dir.file("p"), "-max=1s", "-tolerance=0s"},
-                           out, err),
+  EXPECT_EQ(runCommandLine({"chopwave",
+                            {"-input", input, "-out", dir.file("p"), "-max=1s", "-tolerance=0s"},
+                            out,
+                            err}),
             1);
   EXPECT_EQ(err.str(), "");
   for (const char* part : {"p/part_001.wav", "p/part_002.wav", "p/part_003.wav"}) {

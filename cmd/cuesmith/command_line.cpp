@@ -3,9 +3,6 @@
 #include <ostream>
 
 #include "cmd/cuesmith/convert.h"
-#include "internal/base/cli/completion.h"
-#include "internal/base/cli/flags.h"
-#include "internal/base/cli/version.h"
 #include "internal/base/core/text.h"
 #include "internal/base/platform/files.h"
 
@@ -40,47 +37,19 @@ base::Result<void> writeVTT(std::string_view transcript, const std::string& inpu
   return {};
 }
 
-}  // namespace
+// A voice tag holds a name on the cue's line: it cannot be blank or break the line.
+base::Result<void> checkSpeaker(std::string& name) {
+  name = std::string(base::trimSpace(name));
+  if (name.empty() || name.find_first_of("\r\n") != std::string::npos) {
+    return base::invalidValue(base::DashStyle::Single, "speaker", name,
+                              "a speaker's name must not be blank or hold a line break");
+  }
+  return {};
+}
 
-int runCommandLine(const std::string& program, const std::vector<std::string>& args,
-                   std::ostream& out, std::ostream& err) {
-  std::string input, output;
-  Speakers speakers;
-  bool version = false;
-  base::FlagSet flags{program, {}};
-  base::addString(flags, "input", &input, "", "Path to the input transcript file");
-  base::addString(flags, "output", &output, "", "Path to the output VTT file");
-  base::addString(flags, "speaker", &speakers.defaultName, speakers.defaultName,
-                  "Speaker named in the cues' voice tags (with -speakers, until a passage "
-                  "names one)");
-  base::addBool(flags, "speakers", &speakers.fromText, false,
-                "Take a passage's speaker from its first line, \"Name: text\", where each "
-                "word of Name is capitalised; a passage without one keeps the speaker before it");
-  base::addBool(flags, "version", &version, false, "print the version and exit");
-  if (base::asksForCompletion(args)) {
-    return base::printCompletion(flags, "cuesmith", args, out, err);
-  }
-  if (const auto parsed = base::parseFlags(flags, args, err); parsed.exitStatus) {
-    return *parsed.exitStatus;
-  }
-  if (version) {
-    out << base::versionText("cuesmith") << '\n' << std::flush;
-    return out ? 0 : 1;
-  }
-  // A voice tag holds a name on the cue's line: it cannot be blank or break the line.
-  speakers.defaultName = std::string(base::trimSpace(speakers.defaultName));
-  if (speakers.defaultName.empty() ||
-      speakers.defaultName.find_first_of("\r\n") != std::string::npos) {
-    err << "invalid value " << base::quote(speakers.defaultName)
-        << " for flag -speaker: a speaker's name must not be blank or hold a line break\n";
-    base::printUsage(flags, err);
-    return 2;
-  }
-  if (input.empty() || output.empty()) {
-    out << "Usage: converter --input=input.txt --output=output.vtt\n" << std::flush;
-    base::printDefaults(flags, err);
-    return 1;
-  }
+// Converts the input into the output; every message goes to out.
+int convert(const std::string& input, const std::string& output, const Speakers& speakers,
+            std::ostream& out) {
   const auto content = base::mapFile(input);
   if (!content) {
     out << "Error reading input file: " << content.error().message << '\n';
@@ -92,6 +61,28 @@ int runCommandLine(const std::string& program, const std::vector<std::string>& a
   }
   out << "Successfully converted " << input << " to " << output << '\n';
   return 0;
+}
+
+}  // namespace
+
+int runCommandLine(const base::CommandLine& line) {
+  std::string input, output;
+  Speakers speakers;
+  base::ProgramSpec spec{.name = "cuesmith",
+                         .missingUsage = "Usage: converter --input=input.txt --output=output.vtt"};
+  base::addString(spec.options, "input", &input, "", "Path to the input transcript file");
+  base::addString(spec.options, "output", &output, "", "Path to the output VTT file");
+  base::addString(spec.options, "speaker", &speakers.defaultName, speakers.defaultName,
+                  "Speaker named in the cues' voice tags (with -speakers, until a passage "
+                  "names one)");
+  base::addBool(spec.options, "speakers", &speakers.fromText, false,
+                "Take a passage's speaker from its first line, \"Name: text\", where each "
+                "word of Name is capitalised; a passage without one keeps the speaker before it");
+  base::markRequired(spec.options, "input");
+  base::markRequired(spec.options, "output");
+  spec.check = [&] { return checkSpeaker(speakers.defaultName); };
+  spec.run = [&] { return convert(input, output, speakers, line.out); };
+  return base::runProgram(spec, line);
 }
 
 }  // namespace cuesmith

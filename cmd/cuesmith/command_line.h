@@ -3,15 +3,12 @@
 // list.
 #pragma once
 
-#include <iosfwd>
-#include <string>
-#include <vector>
+#include "internal/base/cli/program.h"
 
 namespace cuesmith {
 
-// Parses args (after the program name), converts the transcript and returns
-// the exit status; program is the name the usage text shows.
-int runCommandLine(const std::string& program, const std::vector<std::string>& args,
-                   std::ostream& out, std::ostream& err);
+// Converts the transcript the command line names and returns the exit
+// status.
+int runCommandLine(const base::CommandLine& line);
 
 }  // namespace cuesmith

@@ -29,7 +29,7 @@ TEST(CuesmithCommandLine, FoldersWhereFilesBelongFailOnStandardOutput) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     std::ostringstream out, err;
-    EXPECT_EQ(runCommandLine("cuesmith", {"-input", c.input, "-output", c.output}, out, err), 1);
+    EXPECT_EQ(runCommandLine({"cuesmith", {"-input", c.input, "-output", c.output}, out, err}), 1);
     EXPECT_EQ(out.str(), c.message);
     EXPECT_EQ(err.str(), "");
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.vtt")));

@@ -2,11 +2,8 @@
 // input check, and the failure report.
 #pragma once
 
-#include <iosfwd>
-#include <string>
-#include <vector>
-
 #include "cmd/dubcast/config.h"
+#include "internal/base/cli/program.h"
 #include "internal/base/core/error.h"
 
 namespace dubcast {
@@ -20,9 +17,8 @@ base::Result<void> validateFit(const Config& config);
 // Jobs and Retries are 1 or more.
 base::Result<void> validateServiceSettings(const Config& config);
 
-// Parses args (without the program name), runs, and returns the exit status.
-// When errIsTerminal, a progress bar over the clips is drawn on err.
-int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                   bool errIsTerminal = false);
+// Runs on the command line's options and returns the exit status. When
+// errIsTerminal, a progress bar over the clips is drawn on err.
+int runCommandLine(const base::CommandLine& line);
 
 }  // namespace dubcast

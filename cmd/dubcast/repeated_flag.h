@@ -7,14 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/base/cli/long_flags.h"
+#include "internal/base/cli/option_table.h"
 
 namespace dubcast {
 
 // Every value given to the long option `name`, in order, walking args as
 // the parser does (values of other options are skipped, "--" ends the
 // options). Call it only once args have parsed without error.
-std::vector<std::string> allValues(const base::Command& command,
+std::vector<std::string> allValues(const base::OptionTable& table,
                                    const std::vector<std::string>& args, std::string_view name);
 
 }  // namespace dubcast

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "internal/base/cli/long_flags.h"
+
 namespace dubcast {
 namespace {
 
@@ -19,15 +21,15 @@ TEST(RepeatedFlag, CollectsEveryValueTheParserWouldSet) {
   };
   bool flag = false;
   std::string text, each;
-  base::Command command{"tool", "", {}};
-  base::addBoolFlag(command, "all", 'a', &flag, false, "");
-  base::addStringFlag(command, "name", 'n', &text, "", "");
-  base::addStringFlag(command, "each", 0, &each, "", "");
+  base::OptionTable table;
+  base::addBool(table, {"all", 'a'}, &flag, false, "");
+  base::addString(table, {"name", 'n'}, &text, "", "");
+  base::addString(table, "each", &each, "", "");
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    const auto parsed = base::parseCommandLine(command, c.args);
+    const auto parsed = base::parseCommandLine(table, c.args);
     ASSERT_TRUE(parsed.has_value()) << parsed.error().message;
-    EXPECT_EQ(allValues(command, c.args, "each"), c.want);
+    EXPECT_EQ(allValues(table, c.args, "each"), c.want);
     if (!c.want.empty()) {
       EXPECT_EQ(each, c.want.back());  // the parser's last value agrees
     }

@@ -18,6 +18,7 @@
 #include "cmd/dubcast/speech/voice_map.h"
 #include "cmd/dubcast/speech/voices.h"
 #include "cmd/dubcast/timeline/fit.h"
+#include "internal/base/cli/program.h"
 #include "internal/base/core/text.h"
 #include "internal/base/platform/files.h"
 
@@ -69,16 +70,18 @@ std::vector<AudioSegment>::const_iterator firstServiceSegment(const std::vector<
 // first service voice of the run, empty when it has none.
 base::Result<void> checkSpeed(double speed, const std::string& serviceVoice) {
   if (!(speed > 0) || !std::isfinite(speed)) {
-    return base::fail("invalid --speed " + base::floatText(speed) + ": use a number above 0");
+    return base::invalidValue(base::DashStyle::Long, "speed", base::floatText(speed),
+                              "use a number above 0");
   }
   if (serviceVoice.empty() || (speed >= kSlowestServiceSpeed && speed <= kFastestServiceSpeed)) {
     return {};
   }
-  return base::fail(fmt::format(
-      "invalid --speed {}: the service voice {} speaks at {} to {} (an espeak voice takes any "
-      "speed above 0)",
-      base::floatText(speed), serviceVoice, base::floatText(kSlowestServiceSpeed),
-      base::floatText(kFastestServiceSpeed)));
+  return base::invalidValue(
+      base::DashStyle::Long, "speed", base::floatText(speed),
+      fmt::format(
+          "the service voice {} speaks at {} to {} (an espeak voice takes any speed above 0)",
+          serviceVoice, base::floatText(kSlowestServiceSpeed),
+          base::floatText(kFastestServiceSpeed)));
 }
 
 // With voices per speaker, the key is read only when a segment is spoken by

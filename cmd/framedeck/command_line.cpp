@@ -1,73 +1,53 @@
 #include "cmd/framedeck/command_line.h"
 
-#include <fmt/format.h>
-
-#include <ostream>
+#include <string>
 
 #include "cmd/framedeck/run.h"
-#include "internal/base/cli/completion.h"
-#include "internal/base/cli/flags.h"
-#include "internal/base/cli/version.h"
 
 namespace framedeck {
 namespace {
 
-struct rangeRule {
-  const char* name;
-  int64_t value;
-  int64_t minimum;
-};
-
 // Frame times divide by -fps, and the pass needs a window and a change
 // count that are not negative.
-bool checkRanges(const base::FlagSet& flags, const DetectionOptions& options, std::ostream& err) {
-  const rangeRule rules[] = {{"fps", options.fps, 1},
-                             {"video-changes", options.videoChanges, 0},
-                             {"video-window", options.videoWindow, 0}};
-  for (const rangeRule& rule : rules) {
+base::Result<void> checkRanges(const DetectionOptions& options) {
+  const struct {
+    const char* name;
+    int64_t value;
+    int64_t minimum;
+  } rules[] = {{"fps", options.fps, 1},
+               {"video-changes", options.videoChanges, 0},
+               {"video-window", options.videoWindow, 0}};
+  for (const auto& rule : rules) {
     if (rule.value < rule.minimum) {
-      err << fmt::format("invalid value \"{}\" for flag -{}: must be at least {}\n", rule.value,
-                         rule.name, rule.minimum);
-      base::printUsage(flags, err);
-      return false;
+      return base::invalidValue(base::DashStyle::Single, rule.name, std::to_string(rule.value),
+                                "must be at least " + std::to_string(rule.minimum));
     }
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
-int runCommandLine(const std::string& program, const std::vector<std::string>& args,
-                   std::ostream& out, std::ostream& err, bool errIsTerminal) {
+int runCommandLine(const base::CommandLine& line) {
   std::string input, outDir;
   DetectionOptions options;
-  bool quiet = false, version = false;
-  base::FlagSet flags{program, {}};
-  base::addString(flags, "input", &input, "", "video file");
-  base::addString(flags, "out", &outDir, "slides", "directory for slide images");
-  base::addInt(flags, "fps", &options.fps, 1, "frames per second");
-  base::addFloat(flags, "threshold", &options.threshold, 0.99, "similarity threshold");
-  base::addInt(flags, "video-changes", &options.videoChanges, 5, "changes to trigger video mode");
-  base::addInt(flags, "video-window", &options.videoWindow, 15,
+  bool quiet = false;
+  base::ProgramSpec spec{.name = "framedeck"};
+  base::addString(spec.options, "input", &input, "", "video file");
+  base::addString(spec.options, "out", &outDir, "slides", "directory for slide images");
+  base::addInt(spec.options, "fps", &options.fps, 1, "frames per second");
+  base::addFloat(spec.options, "threshold", &options.threshold, 0.99, "similarity threshold");
+  base::addInt(spec.options, "video-changes", &options.videoChanges, 5,
+               "changes to trigger video mode");
+  base::addInt(spec.options, "video-window", &options.videoWindow, 15,
                "window in seconds for video detection");
-  base::addBool(flags, "quiet", &quiet, false, "show no progress bar");
-  base::addBool(flags, "version", &version, false, "print the version and exit");
-  if (base::asksForCompletion(args)) {
-    return base::printCompletion(flags, "framedeck", args, out, err);
-  }
-  if (const auto parsed = base::parseFlags(flags, args, err); parsed.exitStatus) {
-    return *parsed.exitStatus;
-  }
-  if (version) {
-    out << base::versionText("framedeck") << '\n' << std::flush;
-    return out ? 0 : 1;
-  }
-  if (!checkRanges(flags, options, err)) return 2;
-  if (input.empty()) {
-    base::printUsage(flags, err);
-    return 1;
-  }
-  return run(input, outDir, options, out, err, errIsTerminal && !quiet);
+  base::addBool(spec.options, "quiet", &quiet, false, "show no progress bar");
+  base::markRequired(spec.options, "input");
+  spec.check = [&] { return checkRanges(options); };
+  spec.run = [&] {
+    return run(input, outDir, options, line.out, line.err, line.errIsTerminal && !quiet);
+  };
+  return base::runProgram(spec, line);
 }
 
 }  // namespace framedeck

@@ -1,16 +1,12 @@
 // framedeck's command line: its options, their ranges and the usage text.
 #pragma once
 
-#include <iosfwd>
-#include <string>
-#include <vector>
+#include "internal/base/cli/program.h"
 
 namespace framedeck {
 
-// Parses args (after the program name), runs and returns the exit status:
-// 0, 1 on a failure, 2 on an option error; program is the name the usage
-// text shows.
-int runCommandLine(const std::string& program, const std::vector<std::string>& args,
-                   std::ostream& out, std::ostream& err, bool errIsTerminal = false);
+// Runs on the command line's options and returns the exit status: 0, 1 on
+// a failure, 2 on an option error.
+int runCommandLine(const base::CommandLine& line);
 
 }  // namespace framedeck

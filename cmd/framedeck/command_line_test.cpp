@@ -43,7 +43,7 @@ TEST(FramedeckCommandLine, OptionProblemsComeBeforeTheInput) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     std::ostringstream out, err;
-    EXPECT_EQ(runCommandLine("framedeck", c.args, out, err), c.status);
+    EXPECT_EQ(runCommandLine({"framedeck", c.args, out, err}), c.status);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), c.err);
   }

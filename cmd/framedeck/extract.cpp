@@ -11,10 +11,9 @@
 #include "internal/base/core/media_input.h"
 #include "internal/base/core/paths.h"
 #include "internal/base/core/text.h"
+#include "internal/base/media/media_tool.h"
 #include "internal/base/platform/files.h"
 #include "internal/base/platform/interrupt.h"
-#include "internal/base/platform/process.h"
-#include "internal/base/platform/process_stream.h"
 
 namespace framedeck {
 namespace {
@@ -92,21 +91,20 @@ std::vector<std::string> extractArguments(const std::string& video, const std::s
 
 base::Result<void> extractFrames(const std::string& video, const std::string& frameDir, int64_t fps,
                                  std::uint64_t keepFree, const SampledFrames& sampled) {
-  const std::string ffmpeg = TRY(base::lookPath("ffmpeg"));
+  const base::MediaTool ffmpeg = TRY(base::findMediaTool("ffmpeg"));
   base::ProcessStream stream =
-      TRY(base::startProcessStream(ffmpeg, extractArguments(video, frameDir, fps)));
+      TRY(base::startMediaTool(ffmpeg, extractArguments(video, frameDir, fps)));
   // The stream, going, stops ffmpeg.
   TRY_VOID(followProgress(stream.output, sampled, frameDir, keepFree));
   if (base::interrupted()) return base::fail("interrupted");
+  // The report names ffmpeg itself: "ffmpeg failed: <failureText>".
   const base::ChildRun run = base::finishProcessStream(stream);
   if (!run.error) return {};
-  const std::string_view words = base::trimSpace(run.output);
-  return base::fail(words.empty() ? run.error->message
-                                  : run.error->message + ": " + std::string(words));
+  return base::fail(base::failureText(run));
 }
 
 int64_t expectedFrames(const std::string& video, int64_t fps) {
-  const auto ffprobe = base::lookPath("ffprobe");
+  const auto ffprobe = base::findMediaTool("ffprobe");
   if (!ffprobe) return 0;
   std::vector<std::string> args = {"-v",
                                    "error",
@@ -115,10 +113,10 @@ int64_t expectedFrames(const std::string& video, int64_t fps) {
                                    "-of",
                                    "default=noprint_wrappers=1:nokey=1"};
   std::ranges::copy(base::mediaInputArguments(video), std::back_inserter(args));
-  const base::ChildRun probe = base::runProgram(*ffprobe, args, base::ChildOutput::Capture);
-  const std::string_view text = base::trimSpace(probe.output);
+  const auto probe = base::runMediaTool(*ffprobe, args);
+  const std::string_view text = probe ? base::trimSpace(*probe) : "";
   double seconds = 0;
-  if (probe.error ||
+  if (!probe ||
       std::from_chars(text.data(), text.data() + text.size(), seconds).ec != std::errc() ||
       !(seconds > 0) || seconds * static_cast<double>(fps) > 1e15) {
     return 0;

@@ -36,11 +36,11 @@ std::vector<std::string> extractArguments(const std::string& video, const std::s
 using SampledFrames = std::function<void(int64_t frames)>;
 
 // Runs ffmpeg with extractArguments. Fails with ffmpeg's start failure, or
-// with its exit status followed by what it said on standard error; an
-// interrupted run stops ffmpeg and fails with "interrupted", and so does a
-// run whose frames leave no more than keepFree bytes free on their disk,
-// with "stopped after <n> frames: the disk of <frameDir> has <m> MiB left,
-// and sampling keeps <k> MiB free".
+// with base::failureText (its exit status and the last lines it said on
+// standard error); an interrupted run stops ffmpeg and fails with
+// "interrupted", and so does a run whose frames leave no more than keepFree bytes free on their
+// disk, with "stopped after <n> frames: the disk of <frameDir> has <m> MiB left, and sampling keeps
+// <k> MiB free".
 base::Result<void> extractFrames(const std::string& video, const std::string& frameDir, int64_t fps,
                                  std::uint64_t keepFree, const SampledFrames& sampled);
 

@@ -49,7 +49,7 @@ std::vector<int64_t> frameTicks(const std::vector<std::string>& files) {
   std::vector<int64_t> ticks;
   std::optional<int64_t> first;
   for (const std::string& file : files) {
-    const std::string_view name = std::string_view(file).substr(file.find_last_of("/\\") + 1);
+    const std::string_view name = base::baseName(file);
     const auto digits = isFrameName(name) ? frameDigits(name) : std::nullopt;
     int64_t number = 0;
     if (digits && std::from_chars(digits->data(), digits->data() + digits->size(), number).ec ==

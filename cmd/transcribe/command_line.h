@@ -1,17 +1,13 @@
 // transcribe's command line: its options and the usage text.
 #pragma once
 
-#include <iosfwd>
-#include <string>
-#include <vector>
+#include "internal/base/cli/program.h"
 
 namespace transcribe {
 
-// Parses args (after the program name), runs and returns the exit status;
-// program is the name the usage text shows. Only -version and the
-// completion scripts go to out: progress and failures are written to err,
-// and a progress bar as well when errIsTerminal.
-int runCommandLine(const std::string& program, const std::vector<std::string>& args,
-                   std::ostream& out, std::ostream& err, bool errIsTerminal = false);
+// Runs on the command line's options and returns the exit status. Only
+// -version and the completion scripts go to out: progress and failures are
+// written to err, and a progress bar as well when errIsTerminal.
+int runCommandLine(const base::CommandLine& line);
 
 }  // namespace transcribe

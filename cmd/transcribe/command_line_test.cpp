@@ -52,7 +52,7 @@ TEST(TranscribeCommandLine, OptionErrorsAndHelpPrintTheUsageOnStandardError) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     std::ostringstream out, err;
-    EXPECT_EQ(runCommandLine("transcribe", c.args, out, err), c.status);
+    EXPECT_EQ(runCommandLine({"transcribe", c.args, out, err}), c.status);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), c.err);
   }

@@ -10,17 +10,7 @@
 #include "internal/base/platform/private_dir.h"
 
 namespace transcribe {
-namespace {
-
-// The path less its extension (from the last dot of its last element).
-std::string withoutExtension(const std::string& path) {
-  const size_t separator = base::lastSeparator(path);
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return path;
-  return path.substr(0, dot);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 base::Result<std::string> keptTranscriptPath(const std::string& partPath, const std::string& model,
                                              const std::string& language) {
@@ -29,7 +19,7 @@ base::Result<std::string> keptTranscriptPath(const std::string& partPath, const 
   // Lengths first, so that no model and language run into each other.
   const std::string digest = base::sha256(
       fmt::format("{}:{}\n{}:{}\n", model.size(), model, language.size(), language) + audio);
-  std::string name = withoutExtension(partPath) + ".";
+  std::string name = std::string(base::withoutExtension(partPath)) + ".";
   for (size_t i = 0; i < 16; i++)
     name += fmt::format("{:02x}", static_cast<unsigned char>(digest[i]));
   return name + ".srt";

@@ -2,8 +2,8 @@
 
 #include "internal/base/core/media_input.h"
 #include "internal/base/core/paths.h"
+#include "internal/base/media/media_tool.h"
 #include "internal/base/platform/file.h"
-#include "internal/base/platform/process.h"
 
 namespace transcribe {
 namespace {
@@ -20,24 +20,18 @@ base::Result<void> createFresh(const std::string& path) {
 }  // namespace
 
 std::string mp3PathFor(const std::string& path) {
-  const size_t element = path.find_last_of("/\\");
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (element != std::string::npos && dot < element)) {
-    return path + ".mp3";
-  }
-  return path.substr(0, dot) + ".mp3";
+  return std::string(base::withoutExtension(path)) + ".mp3";
 }
 
 base::Result<std::string> convertToMP3(const std::string& path) {
-  const auto ffmpeg = base::lookPath("ffmpeg");
+  const auto ffmpeg = base::findMediaTool("ffmpeg");
   if (!ffmpeg) return base::wrap("ffmpeg not found", ffmpeg.error());
   const std::string mp3 = mp3PathFor(path);
   TRY_VOID(createFresh(mp3));
   std::vector<std::string> args = base::mediaInputArguments(path);
   args.insert(args.begin(), "-y");
   args.push_back(base::fileArgument(mp3));
-  const base::ChildRun run = base::runProgram(*ffmpeg, args, base::ChildOutput::Capture);
-  if (run.error) return base::fail("ffmpeg: " + run.error->message + ": " + run.output);
+  TRY(base::runMediaTool(*ffmpeg, args));
   return mp3;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "internal/base/core/media_input.h"
+#include "internal/base/core/paths.h"
 #include "internal/base/platform/files.h"
 #include "internal/base/platform/process.h"
 #include "tests/support/scratch.h"
@@ -20,6 +21,7 @@ namespace {
 using kit::testing::ScratchDir;
 
 TEST(MP3Path, ReplacesTheExtensionOfTheLastElementOnly) {
+  const bool windows = base::kPathSeparator == '\\';
   const struct {
     const char* in;
     const char* want;
@@ -27,7 +29,8 @@ TEST(MP3Path, ReplacesTheExtensionOfTheLastElementOnly) {
       {"/tmp/t/part_001.wav", "/tmp/t/part_001.mp3"},
       {"part", "part.mp3"},
       {"a.b/part", "a.b/part.mp3"},
-      {"a.b\\part", "a.b\\part.mp3"},
+      // The backslash separates elements on Windows only.
+      {"a.b\\part", windows ? "a.b\\part.mp3" : "a.mp3"},
       {"x.tar.wav", "x.tar.mp3"},
   };
   for (const auto& c : cases) EXPECT_EQ(mp3PathFor(c.in), c.want) << c.in;
@@ -72,8 +75,7 @@ TEST(ConvertToMP3, ReportsTheConvertersOutputOnFailure) {
   std::string input;
   for (const std::string& arg : base::mediaInputArguments("-x/part_001.wav")) input += arg + " ";
   EXPECT_TRUE(input.ends_with(" -i ./-x/part_001.wav ")) << input;
-  EXPECT_EQ(mp3.error().message,
-            "ffmpeg: exit status 3: args: -y " + input + "./-x/part_001.mp3\n");
+  EXPECT_EQ(mp3.error().message, "ffmpeg: exit status 3: args: -y " + input + "./-x/part_001.mp3");
 }
 
 TEST(ConvertToMP3, MakesAnMP3WithTheRealConverterReplacingWhatHadItsName) {

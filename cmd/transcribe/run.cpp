@@ -37,11 +37,6 @@ constexpr base::Duration kMaxPart = 5min;
 constexpr base::Duration kTolerance = 1min;
 constexpr base::Duration kShortestPart = 100ms;
 
-std::string lastElement(const std::string& path) {
-  const size_t separator = base::lastSeparator(path);
-  return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kModel = "whisper-1";
@@ -74,7 +69,7 @@ base::Result<void> transcribePart(Work& w, size_t i, std::ostream& lines) {
   const size_t n = i + 1;
   const size_t count = w.parts.size();
   if (w.o.progress)
-    lines << fmt::format("transcribing {}/{}: {}\n", n, count, lastElement(part.Path));
+    lines << fmt::format("transcribing {}/{}: {}\n", n, count, base::baseName(part.Path));
   // Told without -progress as well: a part left out is a gap in the output.
   if (part.End - part.Start < kShortestPart) {
     lines << fmt::format("skipping short segment {} ({})\n", n,
@@ -87,7 +82,7 @@ base::Result<void> transcribePart(Work& w, size_t i, std::ostream& lines) {
     return {};
   }
   if (w.texts[i]) {
-    if (w.o.progress) lines << fmt::format("kept {}/{}: {}\n", n, count, lastElement(w.kept[i]));
+    if (w.o.progress) lines << fmt::format("kept {}/{}: {}\n", n, count, base::baseName(w.kept[i]));
     return {};
   }
   const auto mp3 = convertToMP3(part.Path);

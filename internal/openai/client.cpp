@@ -42,8 +42,8 @@ base::Result<std::string> textMember(const std::string& body) {
 // A media type that no transcript comes as: the page or error document of a
 // proxy or portal that answered 200 in the service's place.
 bool isDocumentType(std::string_view contentType) {
-  std::string type(base::trimSpace(contentType.substr(0, contentType.find(';'))));
-  for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string type =
+      base::lowerAscii(base::trimSpace(contentType.substr(0, contentType.find(';'))));
   return type == "text/html" || type == "application/xhtml+xml" || type == "application/json" ||
          type.ends_with("+json") || type == "application/xml" || type == "text/xml" ||
          type.ends_with("+xml");

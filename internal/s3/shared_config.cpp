@@ -3,19 +3,13 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "internal/base/core/text.h"
 #include "internal/base/platform/environment.h"
 #include "internal/base/platform/files.h"
 #include "internal/base/platform/folders.h"
 
 namespace s3 {
 namespace {
-
-std::string_view trimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
-}
 
 std::string envOr(const char* name, const std::string& fallback) {
   const std::string value = envValue(name);
@@ -43,19 +37,20 @@ IniFile parseIni(std::string_view text) {
     const size_t end = text.find('\n');
     const std::string_view raw = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    const std::string_view line = trimBlanks(raw);
+    const std::string_view line = base::trimBlanks(raw);
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
     if (line.front() == '[') {
       const size_t close = line.find(']');
       section = close == std::string_view::npos
                     ? nullptr
-                    : &file[std::string(trimBlanks(line.substr(1, close - 1)))];
+                    : &file[std::string(base::trimBlanks(line.substr(1, close - 1)))];
       continue;
     }
     if (!section || raw.front() == ' ' || raw.front() == '\t') continue;
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
-    (*section)[std::string(trimBlanks(line.substr(0, eq)))] = trimBlanks(line.substr(eq + 1));
+    (*section)[std::string(base::trimBlanks(line.substr(0, eq)))] =
+        base::trimBlanks(line.substr(eq + 1));
   }
   return file;
 }

@@ -6,8 +6,7 @@
 #include <utility>
 
 #include "internal/base/core/media_input.h"
-#include "internal/base/core/text.h"
-#include "internal/base/platform/process.h"
+#include "internal/base/media/media_tool.h"
 
 namespace splitting {
 namespace {
@@ -22,24 +21,21 @@ std::vector<std::string> decodeArguments(const std::string& path) {
 }
 
 // Waits for ffmpeg to end: its own account of a failure, if it failed.
-std::optional<base::Error> ffmpegFailure(base::ProcessStream& ffmpeg) {
-  const base::ChildRun run = base::finishProcessStream(ffmpeg);
-  if (!run.error) return std::nullopt;
-  return base::Error{"ffmpeg: " + run.error->message + ": " +
-                     std::string(base::trimSpace(run.output))};
+std::optional<base::Error> ffmpegFailure(FfmpegDecoder& decoder) {
+  auto finished = base::finishMediaTool(decoder.tool, decoder.ffmpeg);
+  if (finished) return std::nullopt;
+  return std::move(finished.error());
 }
 
 }  // namespace
 
 base::Result<std::optional<FfmpegDecoder>> startFfmpegDecoder(const std::string& path) {
-  const auto program = base::lookPath("ffmpeg");
-  if (!program) return std::nullopt;
-  FfmpegDecoder decoder{.ffmpeg = TRY(base::startProcessStream(*program, decodeArguments(path))),
-                        .wav = {}};
+  auto tool = base::findMediaTool("ffmpeg");
+  if (!tool) return std::nullopt;
+  FfmpegDecoder decoder{.tool = std::move(*tool), .ffmpeg = {}, .wav = {}};
+  decoder.ffmpeg = TRY(base::startMediaTool(decoder.tool, decodeArguments(path)));
   auto header = readWavHeader(decoder.ffmpeg.output);
-  if (!header) {
-    return std::unexpected(ffmpegFailure(decoder.ffmpeg).value_or(header.error()));
-  }
+  if (!header) return std::unexpected(ffmpegFailure(decoder).value_or(header.error()));
   decoder.wav = *header;
   // Writing into a pipe, ffmpeg cannot state the data's length: it runs to
   // the end of the output.
@@ -49,9 +45,9 @@ base::Result<std::optional<FfmpegDecoder>> startFfmpegDecoder(const std::string&
 
 base::Result<std::size_t> readFfmpegFrames(FfmpegDecoder& decoder, std::span<uint8_t> buffer) {
   auto got = readWavFrames(decoder.ffmpeg.output, decoder.wav, buffer);
-  if (!got) return std::unexpected(ffmpegFailure(decoder.ffmpeg).value_or(got.error()));
+  if (!got) return std::unexpected(ffmpegFailure(decoder).value_or(got.error()));
   if (*got > 0) return got;
-  if (auto failure = ffmpegFailure(decoder.ffmpeg)) return std::unexpected(*failure);
+  if (auto failure = ffmpegFailure(decoder)) return std::unexpected(*failure);
   return 0;
 }
 

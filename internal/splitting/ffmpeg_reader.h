@@ -12,19 +12,20 @@
 #include <string>
 
 #include "internal/base/core/error.h"
-#include "internal/base/platform/process_stream.h"
+#include "internal/base/media/media_tool.h"
 #include "internal/splitting/wav_reader.h"
 
 namespace splitting {
 
 struct FfmpegDecoder {
+  base::MediaTool tool;
   base::ProcessStream ffmpeg;
   WavData wav;
 };
 
 // Starts ffmpeg on path and reads the header of what it writes. Empty when
 // ffmpeg is not on PATH. An input ffmpeg cannot decode fails with
-// "ffmpeg: <exit status>: <what ffmpeg said>".
+// "ffmpeg: <exit status>: <the last lines ffmpeg said>".
 base::Result<std::optional<FfmpegDecoder>> startFfmpegDecoder(const std::string& path);
 
 // Reads whole frames into buffer, as readWavFrames does; at the end, 0

@@ -10,6 +10,8 @@
 #include <span>
 
 #include "internal/audio/mp3_reader.h"
+#include "internal/base/core/paths.h"
+#include "internal/base/core/text.h"
 #include "internal/splitting/cutter.h"
 #include "internal/splitting/ffmpeg_reader.h"
 #include "internal/splitting/part_writer.h"
@@ -56,26 +58,13 @@ base::Result<size_t> readFrames(Input& input, std::span<uint8_t> buffer, std::os
   return got;
 }
 
-// The extension: from the last dot of the last path element (after a slash
-// or a backslash), lower-cased; empty without a dot.
-std::string extensionOf(const std::string& path) {
-  const size_t element = path.find_last_of("/\\");
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (element != std::string::npos && dot < element)) return "";
-  std::string ext = path.substr(dot);
-  for (char& c : ext) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return ext;
-}
-
 base::Result<Input> openInput(const std::string& path) {
   // Opened before the extension is looked at: a missing file reports that
   // whatever its name.
   // (TRY inside the braces would leak the members built before it.)
   auto file = std::make_unique<base::File>(TRY(base::openFile(path, base::OpenMode::Read)));
   Input input{.path = path, .file = std::move(file), .wav = {}, .mp3 = {}, .ffmpeg = {}};
-  const std::string ext = extensionOf(path);
+  const std::string ext = base::lowerAscii(base::extensionOf(path));
   if (ext == ".mp3") {
     input.mp3 = TRY(audio::openMp3(*input.file));
   } else if (ext == ".wav") {

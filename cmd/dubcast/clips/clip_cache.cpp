@@ -24,11 +24,6 @@ namespace {
 
 constexpr const char* kModelID = "eleven_multilingual_v2";
 
-std::string baseName(const std::string& path) {
-  const size_t slash = base::lastSeparator(path);
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Two decimals; the special values as NaN, +Inf and -Inf.
 std::string speedText(double speed) {
   return std::isfinite(speed) ? fmt::format("{:.2f}", speed) : base::floatText(speed);
@@ -65,7 +60,7 @@ base::Result<ClipSource> processSegment(const std::vector<AudioSegment>& segment
   const ClipSource source = found ? ClipSource::LocalCache : ClipSource::S3;
   if (found) fmt::print(out, "Segment {}/{} found in local cache: {}\n", k, n, segment.Path);
 
-  const std::string key = baseName(segment.Path);
+  const std::string key(base::baseName(segment.Path));
   if (!found && !config.S3Bucket.empty()) {
     auto exists = checkS3ForFile(config.S3Bucket, key, calls.retrying);
     if (!exists) fmt::print(out, "Warning: Error checking S3: {}\n", exists.error().message);

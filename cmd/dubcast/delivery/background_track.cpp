@@ -39,7 +39,7 @@ base::Result<BackgroundTrack> decode(const FfmpegTools& tools, const std::string
   args.insert(args.end(),
               {"-map", "0:a:0", "-vn", "-ac", "1", "-ar", std::to_string(sampleRate), "-t",
                secondsText(samples, sampleRate), "-c:a", "pcm_s16le", "-f", "wav", "-"});
-  TRY_VOID(runMediaToolInto(tools.ffmpeg, args, track.scratch.file));
+  TRY_VOID(base::runMediaToolInto(tools.ffmpeg, args, track.scratch.file));
   track.file = TRY(audio::openWav(track.scratch.tempPath));
   track.data = TRY(audio::readWavHeader(track.file));
   if (track.data.channels != 1 || track.data.bytesPerSample != 2 ||

@@ -18,9 +18,10 @@ TEST(BackgroundTrack, IsDecodedNoLongerThanTheOutput) {
   if (!tools) GTEST_SKIP() << "ffmpeg is not on the PATH";
   ScratchDir dir;
   const std::string music = dir.file("music.flac");
-  const auto made = base::runProgram(
-      tools->ffmpeg, {"-v", "error", "-f", "lavfi", "-i", "sine=d=60:sample_rate=48000", music},
-      base::ChildOutput::Capture);
+  const auto made =
+      base::runProgram(tools->ffmpeg.path,
+                       {"-v", "error", "-f", "lavfi", "-i", "sine=d=60:sample_rate=48000", music},
+                       base::ChildOutput::Capture);
   ASSERT_FALSE(made.error) << made.output;
   ASSERT_TRUE(checkBackground(*tools, music));
   const std::string scratch = dir.file("scratch");

@@ -13,6 +13,7 @@
 #include "cmd/dubcast/delivery/video_mux.h"
 #include "cmd/dubcast/timeline/mix_stream.h"
 #include "internal/audio/wav_file.h"
+#include "internal/base/cli/program.h"
 #include "internal/base/core/paths.h"
 #include "internal/base/core/text.h"
 #include "internal/base/platform/files.h"
@@ -135,20 +136,21 @@ base::Result<void> validateDelivery(const Config& config) {
   TRY_VOID(checkLanguage("--original-language", config.OriginalLanguage));
   // Beyond +20 dB a background is clipped to noise, below -60 dB unheard.
   if (!(config.BackgroundVolume >= -60 && config.BackgroundVolume <= 20)) {
-    return base::fail("invalid --background-volume " + base::floatText(config.BackgroundVolume) +
-                      ": use a number of dB between -60 and 20, such as -18");
+    return base::invalidValue(base::DashStyle::Long, "background-volume",
+                              base::floatText(config.BackgroundVolume),
+                              "use a number of dB between -60 and 20, such as -18");
   }
   if (!(config.Duck >= 0) || !std::isfinite(config.Duck)) {
-    return base::fail("invalid --duck " + base::floatText(config.Duck) +
-                      ": use a number of dB of 0 or more");
+    return base::invalidValue(base::DashStyle::Long, "duck", base::floatText(config.Duck),
+                              "use a number of dB of 0 or more");
   }
   if (config.Loudness && !canMeasureLoudness()) {
     return base::fail(
         "--loudness is not available in this build: dubcast was built without libebur128");
   }
   if (config.Loudness && !(*config.Loudness >= kQuietestTarget && *config.Loudness <= 0)) {
-    return base::fail("invalid --loudness " + base::floatText(*config.Loudness) +
-                      ": use a target in LUFS between -70 and 0, such as -16 or -23");
+    return base::invalidValue(base::DashStyle::Long, "loudness", base::floatText(*config.Loudness),
+                              "use a target in LUFS between -70 and 0, such as -16 or -23");
   }
   return {};
 }

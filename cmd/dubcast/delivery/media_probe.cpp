@@ -62,7 +62,7 @@ base::Result<MediaInfo> probeMedia(const FfmpegTools& tools, const std::string& 
                                    "-of",
                                    "default=noprint_wrappers=1"};
   std::ranges::copy(base::mediaInputArguments(path), std::back_inserter(args));
-  const std::string output = TRY(runMediaTool(tools.ffprobe, args));
+  const std::string output = TRY(base::runMediaTool(tools.ffprobe, args));
   return parseProbeOutput(output);
 }
 

@@ -23,16 +23,6 @@ constexpr std::array<std::pair<std::string_view, OutputKind>, 7> kExtensions{{
     {".mkv", OutputKind::Mkv},
 }};
 
-// From the last dot of the last path element; empty when there is none or
-// the element only starts with it (".hidden").
-std::string_view extensionOf(std::string_view name) {
-  const size_t separator = base::lastSeparator(name);
-  const size_t element = separator == std::string_view::npos ? 0 : separator + 1;
-  const size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot <= element) return {};
-  return name.substr(dot);
-}
-
 // A name that can only be a folder: ending in a separator, "." or "..", or a
 // folder that exists.
 bool namesFolder(const std::string& name) {
@@ -58,7 +48,7 @@ base::Result<OutputTarget> outputTarget(const std::string& name, bool dubbingVid
     return base::fail("the output " + name +
                       " is standard output, where dubcast writes its messages: name a file");
   }
-  const std::string_view extension = extensionOf(name);
+  const std::string_view extension = base::extensionOf(name);
   const auto known = std::ranges::find_if(kExtensions, [&](const auto& entry) {
     return base::equalsIgnoringCase(entry.first, extension);
   });

@@ -51,7 +51,7 @@ std::vector<std::string> muxArguments(const VideoMux& mux, const std::string& in
 base::Result<void> muxVideo(const FfmpegTools& tools, const VideoMux& mux) {
   // ffmpeg writes by name, and the name tells it nothing: the format is given.
   base::PendingFile output = TRY(base::createNamedPendingFile(mux.output.path, 0666));
-  auto made = runMediaTool(tools.ffmpeg, muxArguments(mux, output.tempPath));
+  auto made = base::runMediaTool(tools.ffmpeg, muxArguments(mux, output.tempPath));
   if (!made) return base::wrap("failed to make the video", made.error());
   return output.commit();
 }

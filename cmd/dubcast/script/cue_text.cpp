@@ -8,13 +8,6 @@ namespace dubcast {
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimBlanks(std::string_view s) {
-  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // Reads exactly count digits at s[at]; false when there are not.
 bool readDigits(std::string_view s, size_t& at, size_t count, int64_t& value) {
@@ -177,16 +170,16 @@ bool LineReader::next(std::string_view& line) {
   return true;
 }
 
-bool isBlankLine(std::string_view line) { return trimBlanks(line).empty(); }
+bool isBlankLine(std::string_view line) { return base::trimBlanks(line).empty(); }
 
 bool isTimingLine(std::string_view line) { return line.find("-->") != std::string_view::npos; }
 
 base::Result<Cue> parseCueTiming(std::string_view line) {
   const size_t arrow = line.find("-->");
-  std::string_view rest = trimBlanks(line.substr(arrow + 3));
+  std::string_view rest = base::trimBlanks(line.substr(arrow + 3));
   const std::string_view endText = rest.substr(0, rest.find_first_of(" \t"));
   Cue cue;
-  cue.StartTime = TRY(parseTimestamp(trimBlanks(line.substr(0, arrow))));
+  cue.StartTime = TRY(parseTimestamp(base::trimBlanks(line.substr(0, arrow))));
   cue.EndTime = TRY(parseTimestamp(endText));
   if (cue.EndTime < cue.StartTime) {
     return base::fail("cue ends before it starts: " + base::quote(line));

@@ -10,17 +10,6 @@
 namespace dubcast {
 namespace {
 
-std::string lowerCaseExtension(const std::string& path) {
-  const size_t slash = base::lastSeparator(path);
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  std::string extension = path.substr(dot);
-  std::ranges::transform(extension, extension.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  return extension;
-}
-
 // Whether the first line is the WebVTT signature: "WEBVTT", alone or
 // followed by a space or tab and any text.
 bool startsWithWebVTTSignature(std::string_view content) {
@@ -33,7 +22,7 @@ bool startsWithWebVTTSignature(std::string_view content) {
 }  // namespace
 
 base::Result<Subtitles> readSubtitleFile(const std::string& path) {
-  const std::string extension = lowerCaseExtension(path);
+  const std::string extension = base::lowerAscii(base::extensionOf(path));
   const auto parse = extension == ".vtt" ? parseWebVTT : extension == ".srt" ? parseSRT : nullptr;
   if (parse == nullptr) {
     return base::fail(path + ": unsupported subtitle file extension " + base::quote(extension) +

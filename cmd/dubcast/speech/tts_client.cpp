@@ -101,8 +101,8 @@ bool hasControlCharacter(std::string_view text) {
 // A media type that is no audio but a message: an error page or document
 // that a service or a proxy sent with status 200.
 bool isTextual(std::string_view contentType) {
-  std::string type(base::trimSpace(contentType.substr(0, contentType.find(';'))));
-  for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string type =
+      base::lowerAscii(base::trimSpace(contentType.substr(0, contentType.find(';'))));
   return type.starts_with("text/") || type == "application/json" || type.ends_with("+json") ||
          type == "application/xml" || type.ends_with("+xml");
 }

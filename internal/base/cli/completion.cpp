@@ -1,21 +1,12 @@
 #include "internal/base/cli/completion.h"
 
 #include <algorithm>
-#include <ostream>
 
 #include "internal/base/cli/flag_values.h"
 #include "internal/base/core/text.h"
 
 namespace base {
 namespace {
-
-// One option as the scripts see it.
-struct Option {
-  std::string name;
-  char shorthand = 0;
-  std::string help;
-  FlagKind kind = FlagKind::Bool;
-};
 
 struct Table {
   std::string program;
@@ -125,33 +116,15 @@ bool asksForCompletion(const std::vector<std::string>& args) {
   return !args.empty() && args[0] == "completion";
 }
 
-Result<std::string> completionScript(const std::vector<std::string>& args, const FlagSet& flags,
-                                     const std::string& program) {
-  Table table{program, false, {}};
-  for (const Flag& flag : flags.flags)
-    table.options.push_back({flag.name, 0, flag.help, flag.kind});
-  // The parser answers -h and -help without listing them.
-  table.options.push_back({"help", 'h', "show the options", FlagKind::Bool});
-  return scriptFor(args, std::move(table));
-}
-
-Result<std::string> completionScript(const std::vector<std::string>& args, const Command& command) {
-  Table table{command.name, true, {}};
-  for (const LongFlag& flag : command.flags) {
-    table.options.push_back({flag.name, flag.shorthand, flag.help, flag.kind});
+Result<std::string> completionScript(const std::vector<std::string>& args, const OptionTable& table,
+                                     const std::string& program, DashStyle style) {
+  Table scripted{program, style == DashStyle::Long, table.options};
+  // The single-dash parser answers -h and -help without listing them.
+  if (style == DashStyle::Single) {
+    scripted.options.push_back(
+        {.name = "help", .shorthand = 'h', .help = "show the options", .kind = FlagKind::Bool});
   }
-  return scriptFor(args, std::move(table));
-}
-
-int printCompletion(const FlagSet& flags, const std::string& program,
-                    const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const auto script = completionScript(args, flags, program);
-  if (!script) {
-    err << script.error().message << '\n';
-    return 2;
-  }
-  out << *script << std::flush;
-  return 0;
+  return scriptFor(args, std::move(scripted));
 }
 
 }  // namespace base

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "internal/base/cli/flags.h"
+#include "internal/base/cli/option_table.h"
 
 namespace base {
 

@@ -9,12 +9,7 @@
 namespace base {
 namespace {
 
-void add(FlagSet& set, std::string name, FlagKind kind, void* target, std::string defaultText,
-         std::string help) {
-  set.flags.push_back(Flag{std::move(name), std::move(help), kind, target, std::move(defaultText)});
-}
-
-ValueError setValue(const Flag& flag, std::string_view value) {
+ValueError setValue(const Option& flag, std::string_view value) {
   switch (flag.kind) {
     case FlagKind::String:
       *static_cast<std::string*>(flag.target) = value;
@@ -41,60 +36,25 @@ const char* causeText(ValueError e) {
 
 }  // namespace
 
-void addString(FlagSet& set, std::string name, std::string* target, std::string value,
-               std::string help) {
-  std::string text = value.empty() ? "" : quote(value);
-  *target = std::move(value);
-  add(set, std::move(name), FlagKind::String, target, std::move(text), std::move(help));
-}
-
-void addInt(FlagSet& set, std::string name, int64_t* target, int64_t value, std::string help) {
-  *target = value;
-  add(set, std::move(name), FlagKind::Int, target, value == 0 ? "" : std::to_string(value),
-      std::move(help));
-}
-
-void addFloat(FlagSet& set, std::string name, double* target, double value, std::string help) {
-  *target = value;
-  add(set, std::move(name), FlagKind::Float, target, value == 0 ? "" : floatText(value),
-      std::move(help));
-}
-
-void addDuration(FlagSet& set, std::string name, Duration* target, Duration value,
-                 std::string help) {
-  *target = value;
-  add(set, std::move(name), FlagKind::DurationValue, target,
-      value.count() == 0 ? "" : durationText(value), std::move(help));
-}
-
-void addBool(FlagSet& set, std::string name, bool* target, bool value, std::string help) {
-  *target = value;
-  add(set, std::move(name), FlagKind::Bool, target, value ? "true" : "", std::move(help));
-}
-
-void printDefaults(const FlagSet& set, std::ostream& out) {
-  std::vector<const Flag*> sorted;
-  for (const Flag& f : set.flags) sorted.push_back(&f);
-  std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->name < b->name; });
-  for (const Flag* f : sorted) {
-    out << "  -" << f->name;
-    if (f->kind != FlagKind::Bool) out << ' ' << valueWord(f->kind);
-    out << "\n    \t" << f->help;
-    if (!f->defaultText.empty()) out << " (default " << f->defaultText << ')';
-    out << '\n';
+void printDefaults(const OptionTable& table, std::ostream& out) {
+  for (const Option* option : sortedByName(table)) {
+    out << "  -" << option->name;
+    if (option->kind != FlagKind::Bool) out << ' ' << valueWord(option->kind);
+    out << "\n    \t" << option->help << defaultNote(*option) << '\n';
   }
 }
 
-void printUsage(const FlagSet& set, std::ostream& out) {
-  out << "Usage of " << set.program << ":\n";
-  printDefaults(set, out);
+void printUsage(const std::string& program, const OptionTable& table, std::ostream& out) {
+  out << "Usage of " << program << ":\n";
+  printDefaults(table, out);
 }
 
-FlagParse parseFlags(FlagSet& set, const std::vector<std::string>& args, std::ostream& err) {
+FlagParse parseFlags(const std::string& program, OptionTable& table,
+                     const std::vector<std::string>& args, std::ostream& err) {
   FlagParse result;
   auto failWith = [&](const std::string& line) {
     err << line << '\n';
-    printUsage(set, err);
+    printUsage(program, table, err);
     result.exitStatus = 2;
     return result;
   };
@@ -119,11 +79,10 @@ FlagParse parseFlags(FlagSet& set, const std::vector<std::string>& args, std::os
       value = name.substr(eq + 1);
       name.resize(eq);
     }
-    const auto flag = std::find_if(set.flags.begin(), set.flags.end(),
-                                   [&](const Flag& f) { return f.name == name; });
-    if (flag == set.flags.end()) {
+    Option* flag = findOption(table, name);
+    if (flag == nullptr) {
       if (name == "help" || name == "h") {
-        printUsage(set, err);
+        printUsage(program, table, err);
         result.exitStatus = 0;
         return result;
       }
@@ -135,7 +94,7 @@ FlagParse parseFlags(FlagSet& set, const std::vector<std::string>& args, std::os
         return failWith("invalid boolean value " + quote(*value) + " for -" + name + ": " +
                         causeText(e));
       }
-      result.given.push_back(name);
+      flag->given = true;
       continue;
     }
     if (!value) {
@@ -146,7 +105,7 @@ FlagParse parseFlags(FlagSet& set, const std::vector<std::string>& args, std::os
       return failWith("invalid value " + quote(*value) + " for flag -" + name + ": " +
                       causeText(e));
     }
-    result.given.push_back(name);
+    flag->given = true;
   }
   result.args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
   return result;

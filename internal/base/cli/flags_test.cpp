@@ -14,7 +14,7 @@ struct Options {
   double ratio = 0;
   Duration max{};
   bool progress = false;
-  FlagSet set{"prog", {}};
+  OptionTable set;
 
   Options() {
     addString(set, "input", &input, "", "audio file to split");
@@ -41,7 +41,7 @@ constexpr const char* kUsage =
 TEST(Flags, AcceptsEveryOptionSyntax) {
   Options o;
   std::ostringstream err;
-  const FlagParse p = parseFlags(o.set,
+  const FlagParse p = parseFlags("prog", o.set,
                                  {"-input", "a.wav", "--count=0x1F", "-ratio", "1e-3", "--max",
                                   "1m30s", "-progress", "rest", "-x"},
                                  err);
@@ -53,7 +53,7 @@ TEST(Flags, AcceptsEveryOptionSyntax) {
   EXPECT_EQ(o.max, std::chrono::seconds{90});
   EXPECT_TRUE(o.progress);
   EXPECT_EQ(p.args, (std::vector<std::string>{"rest", "-x"}));
-  EXPECT_EQ(p.given, (std::vector<std::string>{"input", "count", "ratio", "max", "progress"}));
+  for (const Option& option : o.set.options) EXPECT_TRUE(option.given) << option.name;
 }
 
 TEST(Flags, StopsAtDoubleDashAndAtTheFirstNonOption) {
@@ -73,7 +73,7 @@ TEST(Flags, StopsAtDoubleDashAndAtTheFirstNonOption) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     Options o;
     std::ostringstream err;
-    const FlagParse p = parseFlags(o.set, c.args, err);
+    const FlagParse p = parseFlags("prog", o.set, c.args, err);
     EXPECT_FALSE(p.exitStatus);
     EXPECT_EQ(p.args, c.rest);
     EXPECT_EQ(o.input, c.input);
@@ -103,7 +103,7 @@ TEST(Flags, ReadsNumbersWithBasePrefixesAndSwitchValues) {
     SCOPED_TRACE(c.arg);
     Options o;
     std::ostringstream err;
-    EXPECT_FALSE(parseFlags(o.set, {c.arg}, err).exitStatus) << err.str();
+    EXPECT_FALSE(parseFlags("prog", o.set, {c.arg}, err).exitStatus) << err.str();
     EXPECT_EQ(o.count, c.count);
     EXPECT_EQ(o.progress, c.progress);
   }
@@ -132,7 +132,7 @@ TEST(Flags, ReportsEachErrorWithTheUsageAndStatusTwo) {
     SCOPED_TRACE(c.line);
     Options o;
     std::ostringstream err;
-    const FlagParse p = parseFlags(o.set, c.args, err);
+    const FlagParse p = parseFlags("prog", o.set, c.args, err);
     EXPECT_EQ(p.exitStatus, 2);
     EXPECT_EQ(err.str(), c.line + "\n" + kUsage);
   }
@@ -143,7 +143,7 @@ TEST(Flags, HelpPrintsTheUsageWithStatusZero) {
     SCOPED_TRACE(arg);
     Options o;
     std::ostringstream err;
-    EXPECT_EQ(parseFlags(o.set, {"-input", "x", arg, "-nope"}, err).exitStatus, 0);
+    EXPECT_EQ(parseFlags("prog", o.set, {"-input", "x", arg, "-nope"}, err).exitStatus, 0);
     EXPECT_EQ(err.str(), kUsage);
   }
 }
@@ -153,7 +153,7 @@ TEST(Flags, DefaultsShowOnlyWhenNotTheZeroValue) {
   int64_t i = 0;
   bool b = false;
   Duration d{};
-  FlagSet set{"p", {}};
+  OptionTable set;
   addString(set, "out", &s, "dir \"x\"", "folder");
   addInt(set, "n", &i, 0, "count");
   addBool(set, "v", &b, true, "verbose");

@@ -14,21 +14,21 @@ struct Options {
   int64_t count = 0;
   double speed = 0;
   Duration pause{0};
-  bool loud = false, quiet = false;
+  bool loud = false, quiet = false, help = false;
 };
 
-Command sampleCommand(Options& o) {
-  Command command{"tool", "Does one thing well", {}};
-  addStringFlag(command, "input", 'i', &o.input, "", "Input file");
-  addStringFlag(command, "note", 0, &o.note, "", "A note");
-  addStringFlag(command, "output", 'o', &o.output, "out.txt", "Output file");
-  addIntFlag(command, "count", 'c', &o.count, 0, "How many");
-  addFloatFlag(command, "speed", 'S', &o.speed, 1, "How fast");
-  addDurationFlag(command, "pause", 'p', &o.pause, Duration{0}, "How long");
-  addBoolFlag(command, "loud", 'l', &o.loud, false, "Be loud");
-  addBoolFlag(command, "quiet", 'q', &o.quiet, false, "Be quiet");
-  markRequired(command, "output");
-  return command;
+OptionTable sampleTable(Options& o) {
+  OptionTable table;
+  addString(table, {"input", 'i'}, &o.input, "", "Input file");
+  addString(table, "note", &o.note, "", "A note");
+  addString(table, {"output", 'o'}, &o.output, "out.txt", "Output file");
+  addInt(table, {"count", 'c'}, &o.count, 0, "How many");
+  addFloat(table, {"speed", 'S'}, &o.speed, 1, "How fast");
+  addDuration(table, {"pause", 'p'}, &o.pause, Duration{0}, "How long");
+  addBool(table, {"loud", 'l'}, &o.loud, false, "Be loud");
+  addBool(table, {"quiet", 'q'}, &o.quiet, false, "Be quiet");
+  addBool(table, {"help", 'h'}, &o.help, false, "help for tool");
+  return table;
 }
 
 TEST(LongFlags, AcceptsEverySyntaxForm) {
@@ -75,10 +75,10 @@ TEST(LongFlags, AcceptsEverySyntaxForm) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     Options o;
-    Command command = sampleCommand(o);
-    const auto parsed = parseCommandLine(command, c.args);
+    OptionTable table = sampleTable(o);
+    const auto parsed = parseCommandLine(table, c.args);
     ASSERT_TRUE(parsed.has_value()) << parsed.error().message;
-    EXPECT_FALSE(*parsed);
+    EXPECT_FALSE(o.help);
     EXPECT_EQ(o.input, c.want.input);
     EXPECT_EQ(o.note, c.want.note);
     EXPECT_EQ(o.count, c.want.count);
@@ -126,8 +126,8 @@ TEST(LongFlags, ReportsTheFirstMalformedOption) {
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
     Options o;
-    Command command = sampleCommand(o);
-    const auto parsed = parseCommandLine(command, args);
+    OptionTable table = sampleTable(o);
+    const auto parsed = parseCommandLine(table, args);
     ASSERT_FALSE(parsed.has_value());
     EXPECT_EQ(parsed.error().message, message);
   }
@@ -135,8 +135,7 @@ TEST(LongFlags, ReportsTheFirstMalformedOption) {
 
 TEST(LongFlags, UsageListsEveryOptionSortedAndAligned) {
   Options o;
-  const Command command = sampleCommand(o);
-  EXPECT_EQ(usageText(command),
+  EXPECT_EQ(usageText("tool", sampleTable(o)),
             "Usage:\n"
             "  tool [flags]\n"
             "\n"
@@ -150,61 +149,6 @@ TEST(LongFlags, UsageListsEveryOptionSortedAndAligned) {
             "  -p, --pause duration   How long\n"
             "  -q, --quiet            Be quiet\n"
             "  -S, --speed float      How fast (default 1)\n");
-}
-
-struct Execution {
-  int status;
-  std::string out, err;
-  bool ran;
-};
-
-Execution execute(const std::vector<std::string>& args, Result<void> outcome = {}) {
-  Options o;
-  Command command = sampleCommand(o);
-  std::ostringstream out, err;
-  bool ran = false;
-  const int status = executeCommand(
-      command, args,
-      [&]() -> Result<void> {
-        ran = true;
-        return outcome;
-      },
-      out, err);
-  return {status, out.str(), err.str(), ran};
-}
-
-TEST(LongFlags, ChecksValuesThenHelpThenRequiredOptionsThenRuns) {
-  Options o;
-  const std::string usage = usageText(sampleCommand(o));
-
-  const Execution help = execute({"--count", "2", "-h"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, "Does one thing well\n\n" + usage);
-  EXPECT_EQ(help.err, "");
-  EXPECT_FALSE(help.ran);
-
-  const Execution badValueWins = execute({"-h", "--count", "x"});
-  EXPECT_EQ(badValueWins.status, 1);
-  const std::string message = "invalid argument \"x\" for \"-c, --count\" flag: not an integer";
-  EXPECT_EQ(badValueWins.err, "Error: " + message + "\n" + usage + "\n");
-  EXPECT_EQ(badValueWins.out, message + "\n");
-
-  const Execution missing = execute({"--input", "a"});
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "Error: required flag(s) \"output\" not set\n" + usage + "\n");
-  EXPECT_EQ(missing.out, "required flag(s) \"output\" not set\n");
-  EXPECT_FALSE(missing.ran);
-
-  const Execution helpOff = execute({"--help=false", "-o", "x"});
-  EXPECT_EQ(helpOff.status, 0);
-  EXPECT_TRUE(helpOff.ran);
-  EXPECT_EQ(helpOff.out + helpOff.err, "");
-
-  const Execution failed = execute({"--output="}, fail("it broke"));
-  EXPECT_TRUE(failed.ran);
-  EXPECT_EQ(failed.status, 1);
-  EXPECT_EQ(failed.err, "Error: it broke\n" + usage + "\n");
-  EXPECT_EQ(failed.out, "it broke\n");
 }
 
 }  // namespace

@@ -36,6 +36,22 @@ size_t lastSeparator(std::string_view path) {
   return std::string_view::npos;
 }
 
+std::string_view baseName(std::string_view path) {
+  const size_t separator = lastSeparator(path);
+  return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
+std::string_view extensionOf(std::string_view path) {
+  const std::string_view name = baseName(path);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  return name.substr(dot);
+}
+
+std::string_view withoutExtension(std::string_view path) {
+  return path.substr(0, path.size() - extensionOf(path).size());
+}
+
 std::string cleanPath(std::string_view path) {
   std::string volume(path.substr(0, volumeLength(path)));
   for (char& c : volume) {

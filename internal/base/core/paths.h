@@ -23,6 +23,18 @@ constexpr bool isPathSeparator(char c) { return c == '/' || c == kPathSeparator;
 // The position of the last separator in path; npos when there is none.
 size_t lastSeparator(std::string_view path);
 
+// The last element of path: what follows its last separator, or path
+// itself when it has none ("talks/intro.wav" -> "intro.wav").
+std::string_view baseName(std::string_view path);
+
+// The extension of path's last element, from its last dot ("a/talk.MP3" ->
+// ".MP3"); empty when that element has no dot or only starts with one
+// (".hidden").
+std::string_view extensionOf(std::string_view path);
+
+// path without extensionOf(path).
+std::string_view withoutExtension(std::string_view path);
+
 // The shortest equivalent path: repeated separators and "." elements
 // removed, ".." elements resolved against the element before them where
 // there is one (and dropped at the root). An empty path becomes ".".

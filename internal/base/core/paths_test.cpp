@@ -29,6 +29,29 @@ TEST(Paths, JoinCleansTheResult) {
   EXPECT_EQ(cleanPath("a/.."), ".");
 }
 
+TEST(Paths, NameAndExtensionOfTheLastElement) {
+  const bool windows = kPathSeparator == '\\';
+  const struct {
+    std::string path, base, extension;
+  } cases[] = {
+      {"talk.MP3", "talk.MP3", ".MP3"},
+      {"talks/intro.en.vtt", "intro.en.vtt", ".vtt"},
+      {"v1.2/talk", "talk", ""},  // a dot of a folder's name is none of the file's
+      {"talks/.hidden", ".hidden", ""},
+      {"talks/", "", ""},
+      {"talk.", "talk.", "."},
+      {"", "", ""},
+      // The backslash separates elements on Windows only.
+      {"a.b\\talk", windows ? "talk" : "a.b\\talk", windows ? "" : ".b\\talk"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(baseName(c.path), c.base);
+    EXPECT_EQ(extensionOf(c.path), c.extension);
+    EXPECT_EQ(std::string(withoutExtension(c.path)) + c.extension, c.path);
+  }
+}
+
 TEST(Paths, FileArgumentIsNeverAnOptionOrAProtocol) {
   const bool windows = kPathSeparator == '\\';
   const struct {

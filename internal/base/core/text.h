@@ -37,6 +37,13 @@ bool isSpaceRune(char32_t rune);
 // s without its leading and trailing Unicode white space.
 std::string_view trimSpace(std::string_view s);
 
+// s without the spaces, tabs and line ends (CR, LF) around it: ASCII
+// blanks only, as protocols and file formats mean them.
+std::string_view trimBlanks(std::string_view s);
+
+// s with its ASCII capitals in lower case; other bytes as they are.
+std::string lowerAscii(std::string_view s);
+
 // Whether a and b hold the same ASCII letters, whatever their case.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 

@@ -98,5 +98,15 @@ TEST(TrimSpace, RemovesUnicodeWhiteSpaceAtBothEnds) {
   EXPECT_EQ(trimSpace(""), "");
 }
 
+TEST(TrimBlanks, RemovesAsciiBlanksAndLineEndsOnly) {
+  EXPECT_EQ(trimBlanks(" \tContent-Type: a b\r\n"), "Content-Type: a b");
+  EXPECT_EQ(trimBlanks("\r\n \t"), "");
+  EXPECT_EQ(trimBlanks("\xc2\xa0x\v"), "\xc2\xa0x\v");  // not the Unicode or other ASCII spaces
+}
+
+TEST(LowerAscii, LowersCapitalsAndKeepsOtherBytes) {
+  EXPECT_EQ(lowerAscii(".MP3 \xc3\x89t\xc3\xa9 Z@["), ".mp3 \xc3\x89t\xc3\xa9 z@[");
+}
+
 }  // namespace
 }  // namespace base

@@ -22,20 +22,6 @@ bool isTokenChar(char c) {
 
 bool isToken(std::string_view s) { return !s.empty() && std::ranges::all_of(s, isTokenChar); }
 
-bool equalFold(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
-  });
-}
-
-std::string_view trimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
-  return s;
-}
-
 void initCurlOnce() {
   static const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
   (void)rc;
@@ -224,7 +210,7 @@ std::string headerLine(const HttpHeader& h) {
 
 bool hasHeader(const HttpRequest& request, std::string_view name) {
   return std::ranges::any_of(request.headers,
-                             [&](const HttpHeader& h) { return equalFold(h.name, name); });
+                             [&](const HttpHeader& h) { return equalsIgnoringCase(h.name, name); });
 }
 
 // What curl reports when the peer or the network failed the exchange, as
@@ -274,7 +260,7 @@ std::string urlForDisplay(std::string_view url) {
 
 std::optional<std::string_view> findHeader(const HttpResponse& response, std::string_view name) {
   for (const HttpHeader& h : response.headers) {
-    if (equalFold(h.name, name)) return h.value;
+    if (equalsIgnoringCase(h.name, name)) return h.value;
   }
   return std::nullopt;
 }
