@@ -2,6 +2,7 @@
 // upload with one SRT cue, after the given latency in milliseconds (default
 // none), answering 429 past the given number of requests in flight (default
 // no limit). Prints its base URL and runs until its standard input ends.
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -9,12 +10,12 @@
 #include "tests/support/fake_transcription_service.h"
 
 int main(int argc, char** argv) {
-  openai::testing::FakeService service;
-  service.answer = [](const openai::testing::Received&, size_t) {
-    return openai::testing::Reply{200, "1\n00:00:01,000 --> 00:00:02,000\nHello\n\n"};
+  kit::testing::FakeTranscriptionService service;
+  service.answer = [](const kit::testing::Received&, size_t) {
+    return kit::testing::Reply{200, "1\n00:00:01,000 --> 00:00:02,000\nHello\n\n"};
   };
-  if (argc > 1) service.latency = std::chrono::milliseconds(std::atoi(argv[1]));
-  if (argc > 2) service.mostInFlight = std::atoi(argv[2]);
+  service.limitInFlight(argc > 2 ? std::atoi(argv[2]) : 0,
+                        std::chrono::milliseconds(argc > 1 ? std::atoi(argv[1]) : 0));
   std::cout << service.baseURL() << std::endl;
   for (std::string line; std::getline(std::cin, line);) {
   }

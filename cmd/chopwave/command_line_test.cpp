@@ -6,8 +6,8 @@
 #include <sstream>
 #include <streambuf>
 
-#include "internal/splitting/test_wav.h"
 #include "tests/support/scratch.h"
+#include "tests/support/test_wav.h"
 
 namespace chopwave {
 namespace {
@@ -23,8 +23,8 @@ TEST(ChopwaveCommandLine, AListingThatCannotBeWrittenFailsAndKeepsTheParts) {
   ScratchDir dir;
   // 2.5 s of 16-bit mono at 1000 frames per second without a pause.
   std::string frames;
-  for (int i = 0; i < 2500; i++) frames += splitting::testing::sample(16, i % 2 ? 5000 : -5000);
-  const std::string input = dir.write("talk.wav", splitting::testing::wavFile(1, 1000, 16, frames));
+  for (int i = 0; i < 2500; i++) frames += kit::testing::sample(16, i % 2 ? 5000 : -5000);
+  const std::string input = dir.write("talk.wav", kit::testing::wavFile(1, 1000, 16, frames));
   RefusingBuffer refusing;
   std::ostream out(&refusing);
   std::ostringstream err;

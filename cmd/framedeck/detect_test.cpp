@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "cmd/framedeck/test_images.h"
+#include "tests/support/test_images.h"
 
 namespace framedeck {
 namespace {
@@ -23,7 +23,7 @@ PassRun runPass(std::string_view frames, DetectionOptions options = {}) {
   const auto segments = detectSegments(files, options, [&](size_t index, Image& into) {
     run.loads.push_back(index);
     const auto level = static_cast<uint8_t>((frames[index] - 'a') * 30);
-    into = testing::solidImage(1, 1, {level, level, level});
+    into = kit::testing::solidImage(1, 1, {level, level, level});
     return base::Result<void>();
   });
   EXPECT_TRUE(segments.has_value());
@@ -113,7 +113,7 @@ TEST(DetectSegments, AFrameThatDoesNotLoadEndsThePass) {
   const auto segments = detectSegments(files, {}, [&](size_t index, Image& into) {
     loads++;
     if (index == 1) return base::Result<void>(base::fail("png: invalid signature"));
-    into = testing::solidImage(1, 1, {});
+    into = kit::testing::solidImage(1, 1, {});
     return base::Result<void>();
   });
   ASSERT_FALSE(segments.has_value());

@@ -4,19 +4,19 @@
 
 #include "cmd/framedeck/image.h"
 #include "cmd/framedeck/similarity.h"
-#include "cmd/framedeck/test_images.h"
 #include "tests/support/scratch.h"
+#include "tests/support/test_images.h"
 
 namespace framedeck {
 namespace {
 
+using kit::testing::encodeJpeg;
+using kit::testing::encodePng;
+using kit::testing::encodeRgbPng;
+using kit::testing::rgba16Image;
+using kit::testing::samples16;
 using kit::testing::ScratchDir;
-using testing::encodeJpeg;
-using testing::encodePng;
-using testing::encodeRgbPng;
-using testing::rgba16Image;
-using testing::samples16;
-using testing::solidImage;
+using kit::testing::solidImage;
 
 // The same pixels in the 16-bit premultiplied layout, read through colorAt.
 Image widened(const Image& image) {
@@ -165,7 +165,8 @@ TEST(LoadImage, BadFilesFailWithTheDecodersText) {
   ScratchDir dir;
   const std::string png = encodeRgbPng(solidImage(64, 64, {1, 2, 3}));
   // A 1x1 PNG whose header claims 100000 x 100000 pixels.
-  const std::string huge = testing::withPngSize(encodePng({.pixels = {0, 0, 0}}), 100000, 100000);
+  const std::string huge =
+      kit::testing::withPngSize(encodePng({.pixels = {0, 0, 0}}), 100000, 100000);
   const std::string jpeg = encodeJpeg(16, 16, 1, std::vector<uint8_t>(256, 40));
 
   const struct {

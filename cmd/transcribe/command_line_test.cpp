@@ -34,7 +34,7 @@ const std::string kUsage =
 
 TEST(TranscribeCommandLine, OptionErrorsAndHelpPrintTheUsageOnStandardError) {
   // The key file's default comes from HOME.
-  const s3::testing::ScopedEnv home(s3::testing::ScopedEnv::Changes{{"HOME", "/home/ann"}});
+  const kit::testing::ScopedEnv home(kit::testing::ScopedEnv::Changes{{"HOME", "/home/ann"}});
   const struct {
     std::vector<std::string> args;
     int status;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tests/support/scratch.h"
+#include "tests/support/test_wav.h"
 
 namespace audio {
 namespace {
@@ -93,7 +94,7 @@ TEST(SaveToWAV, RawSamplesComeBackOneStepTowardZero) {
   ASSERT_TRUE(saveToWAV(*pcm, dir.file("clip.wav")).has_value());
   std::string expected;
   for (int s : {-32767, -1, 0, 0, 0, 1, 32766}) expected += le16(s);
-  EXPECT_EQ(dir.read("clip.wav").substr(44), expected);
+  EXPECT_EQ(kit::testing::readWav(dir.file("clip.wav")).frames, expected);
 
   const auto loaded = loadPCMAudio(dir.file("clip.wav"));
   ASSERT_TRUE(loaded.has_value());

@@ -13,17 +13,17 @@
 namespace openai {
 namespace {
 
+using kit::testing::FakeTranscriptionService;
+using kit::testing::Reply;
 using kit::testing::ScratchDir;
-using testing::FakeService;
-using testing::Reply;
 
 struct Upload {
   base::Result<Transcription> result;
-  std::vector<testing::Received> requests;
+  std::vector<kit::testing::Received> requests;
 };
 
-Upload upload(FakeService& service, const std::string& audio, AudioTranscriptionNewParams p,
-              const std::string& key = "sk-test") {
+Upload upload(FakeTranscriptionService& service, const std::string& audio,
+              AudioTranscriptionNewParams p, const std::string& key = "sk-test") {
   ScratchDir dir;
   auto file = base::openFile(dir.write("audio.mp3", audio), base::OpenMode::Read);
   EXPECT_TRUE(file) << file.error().message;
@@ -32,11 +32,13 @@ Upload upload(FakeService& service, const std::string& audio, AudioTranscription
   return Upload{Transcribe(client, p), service.received()};
 }
 
-std::string header(const testing::Received& r, const std::string& name) { return r.header(name); }
+std::string header(const kit::testing::Received& r, const std::string& name) {
+  return r.header(name);
+}
 
 TEST(Transcribe, SendsTheMultipartBodyExactly) {
-  FakeService service;
-  service.answer = [](const testing::Received&, size_t) { return Reply{200, "1\nhi\n"}; };
+  FakeTranscriptionService service;
+  service.answer = [](const kit::testing::Received&, size_t) { return Reply{200, "1\nhi\n"}; };
   constexpr char kAudio[] = "ID3\0\xff\xfb binary \r\n--";
   const std::string audio(kAudio, sizeof kAudio - 1);
   const auto up =
@@ -54,7 +56,7 @@ TEST(Transcribe, SendsTheMultipartBodyExactly) {
   std::smatch m;
   ASSERT_TRUE(std::regex_match(type, m, std::regex("multipart/form-data; boundary=([0-9a-f]{60})")))
       << type;
-  const auto parts = testing::parseMultipart(r.body, m[1]);
+  const auto parts = kit::testing::parseMultipart(r.body, m[1]);
   ASSERT_TRUE(parts.has_value()) << r.body;
   ASSERT_EQ(parts->size(), 4u);
   EXPECT_EQ((*parts)[0].headers,
@@ -70,8 +72,8 @@ TEST(Transcribe, SendsTheMultipartBodyExactly) {
 }
 
 TEST(Transcribe, LeavesOutEmptyFieldsAndSendsAnEmptyFileAndKey) {
-  FakeService service;
-  service.answer = [](const testing::Received&, size_t) {
+  FakeTranscriptionService service;
+  service.answer = [](const kit::testing::Received&, size_t) {
     return Reply{200, R"({"text":"hello","other":1})"};
   };
   const auto up = upload(service, "", {.Model = {"whisper-1"}}, "");
@@ -80,7 +82,7 @@ TEST(Transcribe, LeavesOutEmptyFieldsAndSendsAnEmptyFileAndKey) {
   const auto& r = up.requests.at(0);
   EXPECT_EQ(header(r, "Authorization"), "Bearer ");
   const std::string boundary = header(r, "Content-Type").substr(30);
-  const auto parts = testing::parseMultipart(r.body, boundary);
+  const auto parts = kit::testing::parseMultipart(r.body, boundary);
   ASSERT_TRUE(parts.has_value());
   ASSERT_EQ(parts->size(), 2u);
   EXPECT_EQ((*parts)[0].content, "");
@@ -136,10 +138,10 @@ TEST(Transcribe, ReadsRepliesByStatusAndFormat) {
        "openai: 500 Internal Server Error: " + std::string(65536, 'x') +
            "... [shortened; 100000 bytes in all]"},
   };
-  FakeService service;
+  FakeTranscriptionService service;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    service.answer = [&](const testing::Received&, size_t) { return c.reply; };
+    service.answer = [&](const kit::testing::Received&, size_t) { return c.reply; };
     const auto up = upload(service, "mp3", {.Model = {"whisper-1"}, .ResponseFormat = c.format});
     if (c.text) {
       ASSERT_TRUE(up.result.has_value()) << up.result.error().message;
@@ -154,8 +156,8 @@ TEST(Transcribe, ReadsRepliesByStatusAndFormat) {
 TEST(Transcribe, AnUnreachableServiceIsATransportError) {
   int port;
   {
-    FakeService gone;
-    port = gone.port;
+    FakeTranscriptionService gone;
+    port = gone.port();
   }
   ScratchDir dir;
   auto file = base::openFile(dir.write("a.mp3", "x"), base::OpenMode::Read);
@@ -173,11 +175,11 @@ TEST(Transcribe, AnUnreachableServiceIsATransportError) {
 
 TEST(Transcribe, AKeyThatALengthLimitCutsIsRedactedToo) {
   const std::string key = "sk-test-0123456789abcdef";
-  FakeService service;
+  FakeTranscriptionService service;
   // The key crosses the 300th character of the retry notice's error, then
   // the end of the 64 KiB kept of an error body.
   const std::string prefix = "openai: 500 Internal Server Error: ";
-  service.answer = [&](const testing::Received&, size_t index) {
+  service.answer = [&](const kit::testing::Received&, size_t index) {
     if (index == 0) return Reply{500, std::string(290 - prefix.size(), 'x') + key};
     return Reply{500, std::string((64 << 10) - 6, 'y') + key + std::string(100, 'z')};
   };
@@ -200,9 +202,9 @@ TEST(Transcribe, AKeyThatALengthLimitCutsIsRedactedToo) {
 }
 
 TEST(Transcribe, AnAttemptEndsAtItsTimeLimit) {
-  FakeService service;
+  FakeTranscriptionService service;
   // The answer takes longer than the attempt may.
-  service.latency = std::chrono::seconds(2);
+  service.limitInFlight(0, std::chrono::seconds(2));
   ScratchDir dir;
   auto file = base::openFile(dir.write("a.mp3", "x"), base::OpenMode::Read);
   ASSERT_TRUE(file) << file.error().message;

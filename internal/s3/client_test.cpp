@@ -8,20 +8,21 @@
 
 #include "tests/support/s3rver.h"
 #include "tests/support/scratch.h"
+#include "tests/support/test_environment.h"
 
 namespace s3 {
 namespace {
 
+using kit::testing::ScopedEnv;
 using kit::testing::ScratchDir;
+using kit::testing::testBucket;
 using ::testing::HasSubstr;
-using testing::ScopedEnv;
-using testing::testBucket;
 
 // A session against the shared s3rver; skips the test when it cannot run.
 #define S3RVER_SESSION(session, env)                                           \
-  const auto& peer_ = testing::sharedS3rver();                                 \
+  const auto& peer_ = kit::testing::sharedS3rver();                            \
   if (!peer_.problem.empty()) GTEST_SKIP() << "no S3 peer: " << peer_.problem; \
-  ScopedEnv env(testing::s3rverEnvironment(peer_));                            \
+  ScopedEnv env(kit::testing::s3rverEnvironment(peer_));                       \
   const auto session##Result = newSession();                                   \
   ASSERT_TRUE(session##Result) << session##Result.error().message;             \
   const Session& session = *session##Result
@@ -100,7 +101,7 @@ TEST(S3Client, AForeignAccessKeyIsRefused) {
 }
 
 TEST(S3Client, AnUnreachableEndpointIsATransportError) {
-  ScopedEnv env(testing::clearedAwsEnvironment());
+  ScopedEnv env(kit::testing::clearedAwsEnvironment());
   env.set("AWS_ENDPOINT_URL", "http://127.0.0.1:1");
   env.set("AWS_REGION", "us-east-1");
   env.set("AWS_ACCESS_KEY_ID", "id");
@@ -144,7 +145,7 @@ TEST(S3Client, ErrorsShowNeitherSecretNorTokenNorTheEndpointsUserInformation) {
   const std::string secret = "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY";
   const std::string token = "FwoGZXIvYXdzEXAMPLETOKEN/+=";
   EchoingStore store(secret);
-  ScopedEnv env(testing::clearedAwsEnvironment());
+  ScopedEnv env(kit::testing::clearedAwsEnvironment());
   env.set("AWS_ENDPOINT_URL_S3",
           "http://storeuser:storepass@127.0.0.1:" + std::to_string(store.port));
   env.set("AWS_REGION", "us-east-1");
@@ -185,7 +186,7 @@ TEST(S3Client, AnErrorWithoutABodyGivesTheStatusAndItsReason) {
   server.Get(".*", [](const httplib::Request&, httplib::Response& res) { res.status = 503; });
   std::thread thread([&] { server.listen_after_bind(); });
   while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ScopedEnv env(testing::clearedAwsEnvironment());
+  ScopedEnv env(kit::testing::clearedAwsEnvironment());
   env.set("AWS_ENDPOINT_URL_S3", "http://127.0.0.1:" + std::to_string(port));
   env.set("AWS_REGION", "us-east-1");
   env.set("AWS_ACCESS_KEY_ID", "AKIAIOSFODNN7EXAMPLE");
@@ -202,7 +203,7 @@ TEST(S3Client, AnErrorWithoutABodyGivesTheStatusAndItsReason) {
 }
 
 TEST(S3Client, RequestsNeedARegionAndCredentials) {
-  ScopedEnv env(testing::clearedAwsEnvironment());
+  ScopedEnv env(kit::testing::clearedAwsEnvironment());
   env.set("AWS_ENDPOINT_URL", "http://127.0.0.1:1");
   auto session = newSession();
   ASSERT_TRUE(session) << session.error().message;

@@ -9,13 +9,14 @@
 #include "internal/s3/session.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scratch.h"
+#include "tests/support/test_environment.h"
 
 namespace s3 {
 namespace {
 
+using kit::testing::ScopedEnv;
 using kit::testing::ScratchDir;
 using ::testing::HasSubstr;
-using testing::ScopedEnv;
 
 const char* const credentialsFile = R"(# two profiles
 [default]
@@ -94,7 +95,7 @@ TEST(Session, DiscoversRegionCredentialsAndEndpointInSdkOrder) {
   };
   for (const SessionCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ScopedEnv env(testing::clearedAwsEnvironment());
+    ScopedEnv env(kit::testing::clearedAwsEnvironment());
     env.set("AWS_SHARED_CREDENTIALS_FILE", creds);
     env.set("AWS_CONFIG_FILE", config);
     for (const auto& [name, value] : c.env) env.set(name, value);
@@ -110,7 +111,7 @@ TEST(Session, DiscoversRegionCredentialsAndEndpointInSdkOrder) {
 
 TEST(Session, FailsOnAnUnknownProfileOrABadEndpointWithoutNamingSecrets) {
   ScratchDir dir;
-  ScopedEnv env(testing::clearedAwsEnvironment());
+  ScopedEnv env(kit::testing::clearedAwsEnvironment());
   env.set("AWS_SHARED_CREDENTIALS_FILE", dir.write("credentials", credentialsFile));
   env.set("AWS_PROFILE", "missing");
   auto session = newSession();
@@ -127,7 +128,7 @@ TEST(Session, FailsOnAnUnknownProfileOrABadEndpointWithoutNamingSecrets) {
   // A shared file that is no regular file is refused, not read without end.
   env.set("AWS_ENDPOINT_URL", std::nullopt);
   for (const char* variable : {"AWS_SHARED_CREDENTIALS_FILE", "AWS_CONFIG_FILE"}) {
-    ScopedEnv device(testing::clearedAwsEnvironment());
+    ScopedEnv device(kit::testing::clearedAwsEnvironment());
     device.set(variable, "/dev/zero");
     session = newSession();
     ASSERT_FALSE(session) << variable;
@@ -136,7 +137,7 @@ TEST(Session, FailsOnAnUnknownProfileOrABadEndpointWithoutNamingSecrets) {
   }
 
   // No files, no variables: the session exists, its requests will fail.
-  ScopedEnv bare(testing::clearedAwsEnvironment());
+  ScopedEnv bare(kit::testing::clearedAwsEnvironment());
   session = newSession();
   ASSERT_TRUE(session) << session.error().message;
   EXPECT_FALSE(session->credentials);
@@ -200,7 +201,7 @@ struct FakeMetadata {
 
 TEST(Credentials, InstanceMetadataWithASessionToken) {
   FakeMetadata fake;
-  ScopedEnv env(testing::clearedAwsEnvironment());
+  ScopedEnv env(kit::testing::clearedAwsEnvironment());
   env.set("AWS_EC2_METADATA_DISABLED", std::nullopt);
   env.set("AWS_EC2_METADATA_SERVICE_ENDPOINT", fake.url("/"));
   const auto creds = remoteCredentials();
@@ -228,7 +229,7 @@ TEST(Credentials, InstanceMetadataWithASessionToken) {
 TEST(Credentials, ContainerEndpointWithItsAuthorizationToken) {
   FakeMetadata fake;
   ScratchDir dir;
-  ScopedEnv env(testing::clearedAwsEnvironment());
+  ScopedEnv env(kit::testing::clearedAwsEnvironment());
   env.set("AWS_CONTAINER_CREDENTIALS_FULL_URI", fake.url("/container"));
   env.set("AWS_CONTAINER_AUTHORIZATION_TOKEN", "from-variable");
   auto creds = remoteCredentials();

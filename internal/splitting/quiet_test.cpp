@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "internal/splitting/test_wav.h"
+#include "tests/support/test_wav.h"
 
 namespace splitting {
 namespace {
@@ -25,9 +25,9 @@ bool quietByFormula(int bits, int channels, int32_t a, int32_t b) {
 // others, which must not count.
 std::string frame(int bits, int channels, int32_t a, int32_t b) {
   const int32_t full = (1 << (bits - 1)) - 1;
-  std::string out = testing::sample(bits, a);
-  if (channels >= 2) out += testing::sample(bits, b);
-  for (int c = 2; c < channels; c++) out += testing::sample(bits, full);
+  std::string out = kit::testing::sample(bits, a);
+  if (channels >= 2) out += kit::testing::sample(bits, b);
+  for (int c = 2; c < channels; c++) out += kit::testing::sample(bits, full);
   return out;
 }
 

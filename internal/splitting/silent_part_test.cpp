@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "internal/splitting/test_wav.h"
 #include "tests/support/scratch.h"
+#include "tests/support/test_wav.h"
 
 namespace splitting {
 namespace {
 
-using testing::sample;
-using testing::wavFile;
+using kit::testing::sample;
+using kit::testing::wavFile;
 
 std::string repeated(const std::string& frame, int count) {
   std::string out;

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "internal/base/platform/files.h"
-#include "internal/splitting/test_wav.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scratch.h"
+#include "tests/support/test_wav.h"
 
 namespace splitting {
 namespace {
@@ -38,7 +38,7 @@ struct Frames {
 
   Frames& add(int64_t count, int32_t value) {
     std::string frame;
-    for (int c = 0; c < shape.channels; c++) frame += testing::sample(shape.bits, value);
+    for (int c = 0; c < shape.channels; c++) frame += kit::testing::sample(shape.bits, value);
     for (int64_t i = 0; i < count; i++) bytes += frame;
     return *this;
   }
@@ -115,7 +115,7 @@ struct Split {
 
 Split split(const ScratchDir& dir, const Frames& in, base::Duration maxLen, base::Duration tol) {
   const std::string input = dir.write(
-      "in.wav", testing::wavFile(in.shape.channels, in.shape.rate, in.shape.bits, in.bytes));
+      "in.wav", kit::testing::wavFile(in.shape.channels, in.shape.rate, in.shape.bits, in.bytes));
   Split result{SplitFile(input, dir.path, maxLen, tol), {}};
   if (result.segments) {
     for (const Segment& s : *result.segments) {
@@ -133,9 +133,9 @@ void expectPartFiles(const ScratchDir& dir, const Frames& in, const Split& resul
   const auto size = static_cast<size_t>(in.shape.frameSize());
   for (size_t i = 0; i < result.ranges.size(); i++) {
     const Range r = result.ranges[i];
-    const std::string want =
-        testing::wavFile(in.shape.channels, in.shape.rate, in.shape.bits,
-                         std::string_view(in.bytes).substr(r.from * size, (r.to - r.from) * size));
+    const std::string want = kit::testing::wavFile(
+        in.shape.channels, in.shape.rate, in.shape.bits,
+        std::string_view(in.bytes).substr(r.from * size, (r.to - r.from) * size));
     const std::string name = fmt::format("part_{:03}.wav", i + 1);
     EXPECT_EQ((*result.segments)[i].Path, dir.file(name));
     ASSERT_EQ(dir.read(name), want) << name << " " << r;
@@ -329,8 +329,8 @@ TEST(SplitFile, TimesAreTruncatedNanoseconds) {
   ScratchDir dir;
   const Frames in = Frames{{44100, 1, 16}, {}}.loud(3);
   // A maximum shorter than a frame: a part per frame.
-  const auto segments =
-      SplitFile(dir.write("in.wav", testing::wavFile(1, 44100, 16, in.bytes)), dir.path, 1ns, 0s);
+  const auto segments = SplitFile(
+      dir.write("in.wav", kit::testing::wavFile(1, 44100, 16, in.bytes)), dir.path, 1ns, 0s);
   ASSERT_TRUE(segments.has_value()) << segments.error().message;
   ASSERT_EQ(segments->size(), 3u);
   EXPECT_EQ((*segments)[1].Start, 22675ns);  // 1e9 / 44100 = 22675.7
@@ -357,7 +357,7 @@ TEST(SplitFile, PartNumbersGrowPast999) {
 
 TEST(SplitFile, ReportsFailuresWithTheirTexts) {
   ScratchDir dir;
-  const std::string wav = testing::wavFile(1, 1000, 16, std::string(20, 'x'));
+  const std::string wav = kit::testing::wavFile(1, 1000, 16, std::string(20, 'x'));
   const struct {
     const char* name;
     std::string input;
@@ -378,7 +378,7 @@ TEST(SplitFile, ReportsFailuresWithTheirTexts) {
        "open " + dir.file("absent") + "/part_001.wav: no such file or directory"},
   };
   // Without ffmpeg on PATH, which would decode other formats.
-  const s3::testing::ScopedEnv env({{"PATH", dir.file("no-programs")}});
+  const kit::testing::ScopedEnv env({{"PATH", dir.file("no-programs")}});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto segments = SplitFile(c.input, c.outDir, 2s, 1s);
@@ -388,7 +388,8 @@ TEST(SplitFile, ReportsFailuresWithTheirTexts) {
 }
 
 TEST(SplitFile, NeverWritesAPartOverTheInput) {
-  const std::string wav = testing::wavFile(1, 1000, 16, Frames{{1000, 1, 16}, {}}.loud(2500).bytes);
+  const std::string wav =
+      kit::testing::wavFile(1, 1000, 16, Frames{{1000, 1, 16}, {}}.loud(2500).bytes);
   const struct {
     const char* name;
     std::string inputName;  // in the output folder
@@ -423,7 +424,8 @@ TEST(SplitFile, NeverWritesAPartOverTheInput) {
 }
 
 TEST(SplitFile, NamesThatNoPartTakesDoNotStopTheRun) {
-  const std::string wav = testing::wavFile(1, 1000, 16, Frames{{1000, 1, 16}, {}}.loud(2500).bytes);
+  const std::string wav =
+      kit::testing::wavFile(1, 1000, 16, Frames{{1000, 1, 16}, {}}.loud(2500).bytes);
   for (const char* name : {"part_1.wav", "part_0001.wav", "part_000.wav", "part_001.WAV"}) {
     SCOPED_TRACE(name);
     ScratchDir dir;
@@ -436,7 +438,8 @@ TEST(SplitFile, NamesThatNoPartTakesDoNotStopTheRun) {
 
 TEST(SplitFile, NeverFollowsALinkUnderAPartsName) {
   ScratchDir dir;
-  const std::string wav = testing::wavFile(1, 1000, 16, Frames{{1000, 1, 16}, {}}.loud(2500).bytes);
+  const std::string wav =
+      kit::testing::wavFile(1, 1000, 16, Frames{{1000, 1, 16}, {}}.loud(2500).bytes);
   const std::string input = dir.write("talk.wav", wav);
   dir.write("victim", "keep");
   ASSERT_TRUE(base::makeDirs(dir.file("parts")));
@@ -456,7 +459,8 @@ TEST(SplitFile, NeverFollowsALinkUnderAPartsName) {
 
 TEST(SplitFile, RefusesAPipeUnderAPartsNameWithoutWaitingOnIt) {
   ScratchDir dir;
-  const std::string wav = testing::wavFile(1, 1000, 16, Frames{{1000, 1, 16}, {}}.loud(2500).bytes);
+  const std::string wav =
+      kit::testing::wavFile(1, 1000, 16, Frames{{1000, 1, 16}, {}}.loud(2500).bytes);
   const std::string input = dir.write("talk.wav", wav);
   ASSERT_TRUE(base::makeDirs(dir.file("parts")));
   ASSERT_EQ(::mkfifo(dir.file("parts/part_001.wav").c_str(), 0600), 0);
@@ -467,7 +471,7 @@ TEST(SplitFile, RefusesAPipeUnderAPartsNameWithoutWaitingOnIt) {
 
 TEST(SplitFile, AcceptsExtensionsInAnyCase) {
   ScratchDir dir;
-  const std::string wav = testing::wavFile(1, 1000, 16, std::string(20, 'x'));
+  const std::string wav = kit::testing::wavFile(1, 1000, 16, std::string(20, 'x'));
   for (const char* name : {"a.WAV", "b.Wav"}) {
     SCOPED_TRACE(name);
     const auto segments = SplitFile(dir.write(name, wav), dir.path, 2s, 1s);

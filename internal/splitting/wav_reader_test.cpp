@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "internal/splitting/test_wav.h"
 #include "tests/support/scratch.h"
+#include "tests/support/test_wav.h"
 
 namespace splitting {
 namespace {
 
-using testing::chunk;
-using testing::extensibleTail;
-using testing::fmtBody;
-using testing::le;
-using testing::riff;
+using kit::testing::chunk;
+using kit::testing::extensibleTail;
+using kit::testing::fmtBody;
+using kit::testing::le;
+using kit::testing::riff;
 
 struct Read {
   base::Result<WavData> header;
@@ -81,12 +81,12 @@ TEST(WavReader, ReadsTheFormatAndTheFramesOfTheDataChunk) {
     audio::AudioFormat format;
     std::string frames;
   } cases[] = {
-      {"8-bit mono", testing::wavFile(1, 11025, 8, "abc"), {11025, 1, 1}, "abc"},
+      {"8-bit mono", kit::testing::wavFile(1, 11025, 8, "abc"), {11025, 1, 1}, "abc"},
       {"16-bit stereo",
-       testing::wavFile(2, 44100, 16, frames6.substr(0, 16)),
+       kit::testing::wavFile(2, 44100, 16, frames6.substr(0, 16)),
        {44100, 2, 2},
        frames6.substr(0, 16)},
-      {"24-bit 3 channels", testing::wavFile(3, 48000, 24, frames6), {48000, 3, 3}, frames6},
+      {"24-bit 3 channels", kit::testing::wavFile(3, 48000, 24, frames6), {48000, 3, 3}, frames6},
       {"extensible",
        riff(chunk("fmt ", fmtBody(2, 48000, 24, 0xFFFE) + extensibleTail(24)) +
             chunk("data", frames6.substr(0, 12))),

@@ -11,22 +11,23 @@
 #include "internal/base/platform/dir_listing.h"
 #include "internal/base/platform/files.h"
 #include "internal/base/platform/process.h"
-#include "internal/splitting/test_wav.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"
+#include "tests/support/test_wav.h"
 
 namespace {
 
+using kit::testing::chunk;
+using kit::testing::extensibleTail;
+using kit::testing::fmtBody;
+using kit::testing::le;
+using kit::testing::readWav;
+using kit::testing::riff;
 using kit::testing::runTool;
+using kit::testing::sample;
 using kit::testing::ScratchDir;
 using kit::testing::shownPath;
-using splitting::testing::chunk;
-using splitting::testing::extensibleTail;
-using splitting::testing::fmtBody;
-using splitting::testing::le;
-using splitting::testing::riff;
-using splitting::testing::sample;
-using splitting::testing::wavFile;
+using kit::testing::wavFile;
 
 constexpr const char* kOptionList =
     "  -input string\n"
@@ -70,7 +71,7 @@ std::string partName(const std::string& folder, int number) {
 // The frames of parts 1 … count, joined.
 std::string joinedFrames(const ScratchDir& dir, const std::string& folder, int count) {
   std::string all;
-  for (int i = 1; i <= count; i++) all += dir.read(partName(folder, i)).substr(44);
+  for (int i = 1; i <= count; i++) all += readWav(dir.file(partName(folder, i))).frames;
   return all;
 }
 
@@ -145,8 +146,9 @@ TEST(Chopwave, PartsHoldTheInputsFramesExactlyInEveryLayout) {
     EXPECT_EQ(joinedFrames(dir, "p", parts), c.data);
     for (int i = 1; i <= parts; i++) {
       const std::string part = dir.read(partName("p", i));
-      EXPECT_EQ(part.substr(0, 44),
-                wavFile(c.channels, 1000, c.bits, part.substr(44)).substr(0, 44));
+      const std::string frames = readWav(dir.file(partName("p", i))).frames;
+      EXPECT_EQ(part.substr(0, audio::kHeaderSize),
+                wavFile(c.channels, 1000, c.bits, frames).substr(0, audio::kHeaderSize));
     }
   }
 }
@@ -235,7 +237,7 @@ std::string decodedFrames(const Tools& tools, const std::string& mp3, const std:
   const auto run = base::runProgram(tools.mpg123, {"-q", "--stereo", "-w", wav, mp3},
                                     base::ChildOutput::Capture);
   EXPECT_FALSE(run.error) << run.output;
-  return kit::testing::readAll(wav).substr(44);
+  return readWav(wav).frames;
 }
 
 TEST(Chopwave, SplitsMP3AsSixteenBitStereoAtTheStreamsRate) {

@@ -12,9 +12,9 @@
 
 #include "internal/base/core/media_input.h"
 #include "internal/base/platform/process.h"
-#include "internal/splitting/test_wav.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"
+#include "tests/support/test_wav.h"
 
 namespace {
 
@@ -84,8 +84,8 @@ TEST(ChopwaveThroughFfmpeg, AnInputFfmpegCannotReadIsReportedWithItsWords) {
 TEST(ChopwaveThroughFfmpeg, ADecoderThatFailsMidwayLeavesNoPartLookingComplete) {
   ScratchDir dir;
   std::string loud;
-  for (int i = 0; i < 2500; i++) loud += splitting::testing::sample(16, 5000);
-  dir.write("stream.wav", splitting::testing::wavFile(1, 1000, 16, loud));
+  for (int i = 0; i < 2500; i++) loud += kit::testing::sample(16, 5000);
+  dir.write("stream.wav", kit::testing::wavFile(1, 1000, 16, loud));
   std::filesystem::create_directory(dir.file("bin"));
   const std::string fake = dir.write(
       "bin/ffmpeg", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + dir.file("args") + "\ncat " +
@@ -105,7 +105,7 @@ TEST(ChopwaveThroughFfmpeg, ADecoderThatFailsMidwayLeavesNoPartLookingComplete) 
   EXPECT_NE(input.find("\n-i\n./-talk.flac\n"), std::string::npos);
   // The two whole parts stay; the third, cut short, is gone.
   EXPECT_TRUE(dir.read("p/part_002.wav") ==
-              splitting::testing::wavFile(1, 1000, 16, loud.substr(2000, 2000)));
+              kit::testing::wavFile(1, 1000, 16, loud.substr(2000, 2000)));
   EXPECT_FALSE(std::filesystem::exists(dir.file("p/part_003.wav")));
 }
 

@@ -18,6 +18,7 @@
 #include "internal/base/platform/process.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"
+#include "tests/support/test_wav.h"
 
 namespace {
 
@@ -115,11 +116,7 @@ class Delivery : public testing::Test {
 
   // Offline: the espeak voice, no key, no service in reach.
   ToolOptions offline() const {
-    return {.cwd = dir.path,
-            .env = {{"HOME", dir.path},
-                    {"ELEVENLABS_API_KEY", std::nullopt},
-                    {"DUBCAST_S3_BUCKET", std::nullopt},
-                    {"ELEVENLABS_BASE_URL", "http://127.0.0.1:9"}}};
+    return {.cwd = dir.path, .env = {{"ELEVENLABS_BASE_URL", "http://127.0.0.1:9"}}};
   }
 
   ToolRun dubcast(std::vector<std::string> args, const ToolOptions& options) const {
@@ -159,7 +156,7 @@ class Delivery : public testing::Test {
   }
 
   std::vector<int16_t> wavSamples(const std::string& name) const {
-    return kit::testing::pcm16Samples(dir.read(name));
+    return kit::testing::pcm16Samples(dir.file(name));
   }
 
   std::string probe(const std::string& name, const std::string& entries) const {
@@ -359,8 +356,11 @@ TEST_F(Delivery, ASilentMixIsReportedAndLeftAsItIs) {
   const auto clips = base::listDir(dir.file("clips"));
   ASSERT_TRUE(clips && !clips->empty());
   for (const std::string& name : *clips) {
-    const std::string clip = dir.read("clips/" + name);
-    dir.write("clips/" + name, clip.substr(0, 44) + std::string(clip.size() - 44, '\0'));
+    const auto clip = kit::testing::readWav(dir.file("clips/" + name));
+    const audio::FormatChunk& format = clip.header.format;
+    dir.write("clips/" + name,
+              kit::testing::wavFile(format.channels, format.rate, format.bitsPerSample,
+                                    std::string(clip.frames.size(), '\0')));
   }
   const ToolRun run = dubcast({"--vtt", "talk.vtt", "--loudness", "-16", "-o", "silent.wav"});
   ASSERT_EQ(run.status, 0) << run.out << run.err;

@@ -73,13 +73,9 @@ struct DryRunTest : testing::Test {
   }
 
   ToolOptions options() const {
-    return {.cwd = dir.path,
-            .env = {{"HOME", home},
-                    {"TMPDIR", tmp},
-                    {"ELEVENLABS_API_KEY", std::nullopt},
-                    {"ELEVENLABS_BASE_URL", "http://127.0.0.1:9"},
-                    {"DUBCAST_DEFAULT_VOICE", std::nullopt},
-                    {"DUBCAST_S3_BUCKET", std::nullopt}}};
+    return {
+        .cwd = dir.path,
+        .env = {{"HOME", home}, {"TMPDIR", tmp}, {"ELEVENLABS_BASE_URL", "http://127.0.0.1:9"}}};
   }
 
   ToolRun dubcast(const std::vector<std::string>& args,

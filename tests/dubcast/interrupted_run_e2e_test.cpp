@@ -2,20 +2,17 @@
 // ffmpeg included) while it makes a dubbed video leaves nothing behind: not
 // the video being written beside the output, not the scratch dub or the
 // decoded background in the clip folder. Only the finished clips stay.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "internal/base/platform/process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"
-
-extern char** environ;
 
 namespace {
 
@@ -58,47 +55,20 @@ TEST(InterruptedRun, CtrlCWhileTheVideoIsMadeLeavesOnlyTheClips) {
                 dir.file("talk.mp4")});
   ASSERT_EQ(made.status, 0) << made.err;
 
-  const std::string program = kit::testing::binPath("dubcast");
-  std::vector<std::string> args = {program,
-                                   "--vtt",
-                                   dir.file("talk.vtt"),
-                                   "--voice",
-                                   "espeak:en",
-                                   "-t",
-                                   clips,
-                                   "--video",
-                                   dir.file("talk.mp4"),
-                                   "--background",
-                                   "video",
-                                   "-o",
-                                   outputs + "/dubbed.mp4"};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  const std::vector<std::string> args = {
+      "--vtt",   dir.file("talk.vtt"), "--voice",      "espeak:en", "-t", clips,
+      "--video", dir.file("talk.mp4"), "--background", "video",     "-o", outputs + "/dubbed.mp4"};
+  kit::testing::SpawnSetup setup = kit::testing::toolSetup("dubcast", args);
+  setup.outPath = "/dev/null";
   // A group of its own, as a shell gives a job, for the terminal's signal.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  setup.ownGroup = true;
+  kit::testing::BackgroundRun run(setup);
+  ASSERT_TRUE(run.started());
 
   bool caught = false;
-  bool ended = false;
-  int status = 0;
-  while (!caught && !ended) {
-    caught = writing(outputs, clips);
-    ended = !caught && ::waitpid(pid, &status, WNOHANG) == pid;
-  }
-  if (!ended) {
-    ::kill(-pid, SIGINT);
-    ::waitpid(pid, &status, 0);
-  }
+  while (!caught && !run.ended()) caught = writing(outputs, clips);
+  if (caught) run.signal(SIGINT);
+  const int status = run.wait();
   ASSERT_TRUE(caught) << "the run was never seen writing";
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
   // ffmpeg, interrupted too, may still be closing its files.

@@ -8,6 +8,7 @@
 
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"
+#include "tests/support/test_wav.h"
 
 namespace {
 
@@ -16,12 +17,6 @@ using kit::testing::ScratchDir;
 using kit::testing::ToolOptions;
 using kit::testing::ToolRun;
 
-uint32_t le32(const std::string& b, size_t at) {
-  return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
-         static_cast<uint8_t>(b[at + 2]) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
-}
-
 struct Wav {
   uint32_t rate = 0;
   uint16_t channels = 0, bits = 0;
@@ -29,17 +24,15 @@ struct Wav {
 };
 
 // The kit's own WAV layout: a 44-byte header, then the samples.
-Wav readWav(const std::string& bytes) {
+Wav readWav(const std::string& path) {
+  const kit::testing::WavContent content = kit::testing::readWav(path);
+  EXPECT_EQ(content.header.dataOffset, audio::kHeaderSize);
+  EXPECT_EQ(content.header.dataSize, kit::testing::readAll(path).size() - audio::kHeaderSize);
   Wav w;
-  EXPECT_GE(bytes.size(), 44u);
-  if (bytes.size() < 44) return w;
-  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
-  EXPECT_EQ(bytes.substr(36, 4), "data");
-  w.channels = static_cast<uint16_t>(le32(bytes, 22) & 0xFFFF);
-  w.rate = le32(bytes, 24);
-  w.bits = static_cast<uint16_t>(le32(bytes, 34) & 0xFFFF);
-  EXPECT_EQ(le32(bytes, 40), bytes.size() - 44);
-  w.samples = kit::testing::pcm16Samples(bytes);
+  w.channels = content.header.format.channels;
+  w.rate = content.header.format.rate;
+  w.bits = content.header.format.bitsPerSample;
+  w.samples = kit::testing::pcm16Samples(path);
   return w;
 }
 
@@ -55,11 +48,7 @@ double rms(const Wav& w, double from, double to) {
 // No key file in reach, no key in the environment, and a service address
 // where nothing listens: any attempt to use the service would fail the run.
 ToolOptions offline(const ScratchDir& dir) {
-  return {.cwd = dir.path,
-          .env = {{"HOME", dir.path},
-                  {"ELEVENLABS_API_KEY", std::nullopt},
-                  {"DUBCAST_S3_BUCKET", std::nullopt},
-                  {"ELEVENLABS_BASE_URL", "http://127.0.0.1:9"}}};
+  return {.cwd = dir.path, .env = {{"ELEVENLABS_BASE_URL", "http://127.0.0.1:9"}}};
 }
 
 // The clip paths of the "Created segment k: <path>" lines, in order.
@@ -88,7 +77,7 @@ TEST(OfflineVoice, SpeaksEachCueAtItsPlaceWithoutKeyOrNetwork) {
       << run.out;
   EXPECT_EQ(createdClips(run.out).size(), 3u);
 
-  const Wav wav = readWav(dir.read("out.wav"));
+  const Wav wav = readWav(dir.file("out.wav"));
   EXPECT_EQ(wav.rate, 44100u);
   EXPECT_EQ(wav.channels, 1);
   EXPECT_EQ(wav.bits, 16);
@@ -152,7 +141,7 @@ TEST(OfflineVoice, DubsTheBundledExampleWithAutomaticPadding) {
                                "espeak:en", "--autopad", "-t", "clips", "-o", "talk.wav"},
                               offline(dir));
   ASSERT_EQ(run.status, 0) << run.out << run.err;
-  const Wav wav = readWav(dir.read("talk.wav"));
+  const Wav wav = readWav(dir.file("talk.wav"));
   EXPECT_EQ(wav.rate, 44100u);
   EXPECT_GE(wav.samples.size(), 52u * 44100) << "at least up to the last cue's end";
   EXPECT_GT(rms(wav, 0, 3), 300.0);
@@ -177,9 +166,9 @@ TEST(OfflineVoice, AutospeedSpeaksFasterUntilTheLimit) {
   const std::vector<std::string> clips = createdClips(run.out);
   ASSERT_EQ(clips.size(), 4u)
       << run.out;  // segment 1 at 1.0, segment 2, then segment 1 at 1.1 and 1.2
-  const size_t at10 = readWav(dir.read(clips[0])).samples.size();
-  const size_t at11 = readWav(dir.read(clips[2])).samples.size();
-  const size_t at12 = readWav(dir.read(clips[3])).samples.size();
+  const size_t at10 = readWav(dir.file(clips[0])).samples.size();
+  const size_t at11 = readWav(dir.file(clips[2])).samples.size();
+  const size_t at12 = readWav(dir.file(clips[3])).samples.size();
   EXPECT_LT(at11, at10);
   EXPECT_LT(at12, at11);
 }

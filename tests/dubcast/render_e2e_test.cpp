@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "tests/dubcast/dubcast_test.h"
 #include "tests/support/fake_speech_service.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"
+#include "tests/support/test_wav.h"
 
 namespace {
 
@@ -82,9 +84,7 @@ int16_t twoStepsTowardZero(int16_t s) {
 }
 
 std::vector<int16_t> readOutput(const std::string& path) {
-  const std::string bytes = kit::testing::readAll(path);
-  EXPECT_GE(bytes.size(), 44u);
-  return kit::testing::pcm16Samples(bytes);
+  return kit::testing::pcm16Samples(path);
 }
 
 struct Placed {
@@ -101,27 +101,17 @@ std::vector<int16_t> expectedOutput(size_t total, const std::vector<Placed>& cli
   return out;
 }
 
-struct RenderTest : testing::Test {
-  ScratchDir dir;
+struct RenderTest : kit::testing::DubcastTest {
   SpeechScript speech;
-  FakeTTS tts;
   std::string cache = dir.file("cache");
 
   RenderTest() {
     tts.setResponder([this](const TTSCall& call) { return speech(call); });
   }
 
-  ToolRun dubcast(std::vector<std::string> args) {
-    ToolOptions options;
-    options.cwd = dir.path;
-    options.env = {{"ELEVENLABS_API_KEY", "test-key"},
-                   {"ELEVENLABS_BASE_URL", tts.baseURL()},
-                   {"DUBCAST_DEFAULT_VOICE", std::nullopt},
-                   {"DUBCAST_S3_BUCKET", std::nullopt},
-                   {"HOME", dir.path},
-                   {"TMPDIR", dir.path}};
+  ToolRun dubcast(std::vector<std::string> args) const {
     args.insert(args.end(), {"-t", cache});
-    return runTool("dubcast", args, options);
+    return DubcastTest::dubcast(args);
   }
 
   std::vector<double> requestedSpeeds() const {

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/dubcast/dubcast_test.h"
 #include "tests/support/fake_speech_service.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"
@@ -41,11 +42,9 @@ std::string talk() {
   return vtt;
 }
 
-struct RetriesTest : testing::Test {
-  ScratchDir dir;
-  FakeTTS tts;
-
+struct RetriesTest : kit::testing::DubcastTest {
   RetriesTest() {
+    key = "sk_test_key";
     tts.setResponder(clipOf);
     dir.write("talk.vtt", talk());
   }
@@ -55,14 +54,7 @@ struct RetriesTest : testing::Test {
   ToolRun dub(const std::string& out, std::vector<std::string> options = {}) {
     std::vector<std::string> args = {"-v", "talk.vtt", "-o", out, "-t", out + "-cache"};
     args.insert(args.end(), options.begin(), options.end());
-    return runTool("dubcast", args,
-                   ToolOptions{.cwd = dir.path,
-                               .env = {{"ELEVENLABS_API_KEY", "sk_test_key"},
-                                       {"ELEVENLABS_BASE_URL", tts.baseURL()},
-                                       {"DUBCAST_DEFAULT_VOICE", std::nullopt},
-                                       {"DUBCAST_S3_BUCKET", std::nullopt},
-                                       {"KIT_TEST_NO_PROGRESS_SECONDS", "1"},
-                                       {"HOME", dir.path}}});
+    return dubcast(args, {{"KIT_TEST_NO_PROGRESS_SECONDS", "1"}});
   }
 };
 

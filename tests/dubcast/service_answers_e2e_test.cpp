@@ -8,9 +8,11 @@
 #include <filesystem>
 
 #include "internal/base/platform/process.h"
+#include "tests/dubcast/dubcast_test.h"
 #include "tests/support/fake_speech_service.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"
+#include "tests/support/test_wav.h"
 
 namespace {
 
@@ -25,24 +27,14 @@ using kit::testing::TTSReply;
 
 constexpr const char* kKey = "sk_test_5f0c2a9d41";
 
-struct ServiceAnswerTest : testing::Test {
-  ScratchDir dir;
-  FakeTTS tts;
+struct ServiceAnswerTest : kit::testing::DubcastTest {
   std::string cache = dir.file("cache");
 
-  ToolRun dubcast(std::vector<std::string> args,
-                  std::map<std::string, std::optional<std::string>> env = {}) {
-    ToolOptions options;
-    options.cwd = dir.path;
-    options.env = {{"ELEVENLABS_API_KEY", kKey},
-                   {"ELEVENLABS_BASE_URL", tts.baseURL()},
-                   {"DUBCAST_DEFAULT_VOICE", std::nullopt},
-                   {"DUBCAST_S3_BUCKET", std::nullopt},
-                   {"HOME", dir.path},
-                   {"TMPDIR", dir.path}};
-    for (auto& [name, value] : env) options.env[name] = value;
+  ServiceAnswerTest() { key = kKey; }
+
+  ToolRun dubcast(std::vector<std::string> args, const kit::testing::EnvChanges& env = {}) const {
     args.insert(args.end(), {"-t", cache});
-    return runTool("dubcast", args, options);
+    return DubcastTest::dubcast(args, env);
   }
 
   // Every entry of the cache folder, temporary files included.
@@ -122,11 +114,11 @@ TEST_F(ServiceAnswerTest, EachFormatMakesItsOwnClipAtTheCachesRate) {
     SCOPED_TRACE(format);
     const ToolRun run = dubcast({"--say", "Hello", "-o", "out.wav", "--format", format});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    const std::string output = dir.read("out.wav");
+    const kit::testing::WavContent output = kit::testing::readWav(dir.file("out.wav"));
     // One second of speech at 44.1 kHz (with what trimming and padding leave),
     // not 16000 samples taken for 44100.
-    EXPECT_NEAR(static_cast<double>(output.size() - 44) / 2, 44100 + 22050, 1500);
-    EXPECT_EQ(output.substr(24, 4), std::string("\x44\xac\0\0", 4));
+    EXPECT_NEAR(static_cast<double>(output.frames.size()) / 2, 44100 + 22050, 1500);
+    EXPECT_EQ(output.header.format.rate, 44100u);
     clips = cacheEntries();
   }
   EXPECT_EQ(clips.size(), 3u);

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "tests/dubcast/dubcast_test.h"
 #include "tests/support/fake_speech_service.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/s3rver.h"
@@ -41,10 +42,7 @@ std::string talk(int k) {
   return vtt;
 }
 
-struct SharedRunsTest : testing::Test {
-  ScratchDir dir;
-  FakeTTS tts;
-
+struct SharedRunsTest : kit::testing::DubcastTest {
   SharedRunsTest() {
     tts.setResponder([](const TTSCall& call) {
       const std::string text = nlohmann::json::parse(call.body).value("text", "");
@@ -56,21 +54,13 @@ struct SharedRunsTest : testing::Test {
   }
 
   ToolRun dub(int k, const std::string& out, const std::string& cache, bool bucket) {
-    const auto& peer = s3::testing::sharedS3rver();
-    ToolOptions options{.cwd = dir.path};
+    const auto& peer = kit::testing::sharedS3rver();
+    kit::testing::EnvChanges env;
     if (bucket) {
-      for (const auto& [name, value] : s3::testing::s3rverEnvironment(peer)) {
-        options.env[name] = value;
-      }
+      env = kit::testing::s3rverEnvironment(peer);
+      env["DUBCAST_S3_BUCKET"] = kit::testing::testBucket;
     }
-    options.env["DUBCAST_S3_BUCKET"] =
-        bucket ? std::optional<std::string>(s3::testing::testBucket) : std::nullopt;
-    options.env["ELEVENLABS_API_KEY"] = "sk_test_key";
-    options.env["ELEVENLABS_BASE_URL"] = tts.baseURL();
-    options.env["DUBCAST_DEFAULT_VOICE"] = std::nullopt;
-    options.env["HOME"] = dir.path;
-    return runTool("dubcast", {"-v", fmt::format("talk{}.vtt", k), "-o", out, "-t", cache},
-                   options);
+    return dubcast({"-v", fmt::format("talk{}.vtt", k), "-o", out, "-t", cache}, env);
   }
 
   // Runs talks 0 .. count - 1 at once into one cache folder and the bucket.
@@ -88,7 +78,7 @@ struct SharedRunsTest : testing::Test {
 };
 
 TEST_F(SharedRunsTest, EveryProcessFinishesWithItsOwnDub) {
-  if (const auto& peer = s3::testing::sharedS3rver(); !peer.problem.empty()) {
+  if (const auto& peer = kit::testing::sharedS3rver(); !peer.problem.empty()) {
     GTEST_SKIP() << "no S3 peer: " << peer.problem;
   }
   // Each talk alone, with a cache of its own and no bucket.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "tests/dubcast/dubcast_test.h"
 #include "tests/support/fake_speech_service.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"
@@ -50,10 +51,7 @@ std::string calledText(const TTSCall& call) {
   return nlohmann::json::parse(call.body).value("text", "");
 }
 
-struct SpeakersTest : testing::Test {
-  ScratchDir dir;
-  FakeTTS tts;
-
+struct SpeakersTest : kit::testing::DubcastTest {
   SpeakersTest() {
     tts.setResponder(voiceTone);
     std::filesystem::create_directories(dir.file("home"));
@@ -66,15 +64,11 @@ struct SpeakersTest : testing::Test {
   }
 
   // With a key unless `key` is false; the service on 127.0.0.1 either way.
-  ToolRun dubcast(std::vector<std::string> args, bool key = true) {
-    ToolOptions options{.cwd = dir.path,
-                        .env = {{"ELEVENLABS_API_KEY", std::nullopt},
-                                {"ELEVENLABS_BASE_URL", tts.baseURL()},
-                                {"DUBCAST_DEFAULT_VOICE", std::nullopt},
-                                {"DUBCAST_S3_BUCKET", std::nullopt},
-                                {"HOME", dir.file("home")}}};
-    if (key) options.env["ELEVENLABS_API_KEY"] = "test-key";
-    return runTool("dubcast", args, options);
+  // The key file is looked for in HOME.
+  ToolRun dubcast(const std::vector<std::string>& args, bool withKey = true) const {
+    kit::testing::EnvChanges env = {{"HOME", dir.file("home")}};
+    if (!withKey) env["ELEVENLABS_API_KEY"] = std::nullopt;
+    return DubcastTest::dubcast(args, env);
   }
 };
 

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "tests/dubcast/dubcast_test.h"
 #include "tests/support/fake_speech_service.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"
+#include "tests/support/test_wav.h"
 
 namespace {
 
@@ -69,24 +71,16 @@ Sound soundAt(const std::vector<int16_t>& samples, size_t from) {
   return sound;
 }
 
-struct StretchTest : testing::Test {
-  ScratchDir dir;
+struct StretchTest : kit::testing::DubcastTest {
   ToneScript script;
-  FakeTTS tts;
 
   StretchTest() {
     tts.setResponder([this](const TTSCall& call) { return script(call); });
   }
 
-  ToolRun dubcast(std::vector<std::string> args) {
+  ToolRun dubcast(std::vector<std::string> args) const {
     args.insert(args.end(), {"-t", "cache"});
-    return runTool("dubcast", args,
-                   {.cwd = dir.path,
-                    .env = {{"ELEVENLABS_API_KEY", "test-key"},
-                            {"ELEVENLABS_BASE_URL", tts.baseURL()},
-                            {"DUBCAST_DEFAULT_VOICE", std::nullopt},
-                            {"DUBCAST_S3_BUCKET", std::nullopt},
-                            {"HOME", dir.path}}});
+    return DubcastTest::dubcast(args);
   }
 };
 
@@ -102,7 +96,7 @@ TEST_F(StretchTest, AClipLongerThanItsCueIsStretchedToFitWithItsPitchKept) {
       run.out.contains("Created mixed audio file: out.wav\n"
                        "Stretched 1 of 1 clips (at most 1.20x); 0 still too long and "
                        "pushed back\nSummary: out.wav, "));
-  const Sound sound = soundAt(kit::testing::pcm16Samples(dir.read("out.wav")), 0);
+  const Sound sound = soundAt(kit::testing::pcm16Samples(dir.file("out.wav")), 0);
   EXPECT_EQ(sound.start, 44100u);
   EXPECT_NEAR(static_cast<double>(sound.end - sound.start), kRate, 0.01 * kRate);
   EXPECT_NEAR(sound.frequency, kPitch, 0.01 * kPitch);
@@ -124,7 +118,7 @@ TEST_F(StretchTest, AClipLongerThanItsCueIsStretchedToFitWithItsPitchKept) {
   run = dubcast({"-v", "talk.vtt", "-o", "plain.wav", "-p", "1s"});
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_FALSE(run.out.contains("tretch"));
-  const Sound plain = soundAt(kit::testing::pcm16Samples(dir.read("plain.wav")), 0);
+  const Sound plain = soundAt(kit::testing::pcm16Samples(dir.file("plain.wav")), 0);
   EXPECT_NEAR(static_cast<double>(plain.end - plain.start), 1.2 * kRate, 2);
 }
 
@@ -142,7 +136,7 @@ TEST_F(StretchTest, AClipTwiceItsRoomIsStretchedToTheCapAndPushesTheNextBack) {
   EXPECT_TRUE(run.out.contains("Segment 2 delayed by"));
   EXPECT_TRUE(run.out.contains(
       "Stretched 1 of 2 clips (at most 1.25x); 1 still too long and pushed back\nSummary: "));
-  const std::vector<int16_t> samples = kit::testing::pcm16Samples(dir.read("out.wav"));
+  const std::vector<int16_t> samples = kit::testing::pcm16Samples(dir.file("out.wav"));
   const Sound first = soundAt(samples, 0);
   EXPECT_EQ(first.start, 44100u);
   EXPECT_NEAR(static_cast<double>(first.end - first.start), 2 * kRate / 1.25, 0.01 * kRate * 1.6);
@@ -158,7 +152,7 @@ TEST_F(StretchTest, AClipTwiceItsRoomIsStretchedToTheCapAndPushesTheNextBack) {
   EXPECT_TRUE(run.out.contains(
       "Stretched 1 of 2 clips (at most 2.08x); 0 still too long and pushed back\nSummary: "));
   // The stretched clip ends a fifth of the pause, 40 ms, before the next cue.
-  const std::vector<int16_t> fitted = kit::testing::pcm16Samples(dir.read("out.wav"));
+  const std::vector<int16_t> fitted = kit::testing::pcm16Samples(dir.file("out.wav"));
   const Sound stretched = soundAt(fitted, 0);
   EXPECT_NEAR(static_cast<double>(stretched.end), 1.96 * kRate, 0.01 * kRate);
   EXPECT_NEAR(static_cast<double>(soundAt(fitted, stretched.end).start), 2 * kRate, 2);
@@ -174,7 +168,7 @@ TEST_F(StretchTest, AutomaticSpeedRegeneratesFirstThenStretchesWhatStillOverruns
   EXPECT_TRUE(run.out.contains("Segment 1 needs to be regenerated with speed 1.2\n"));
   EXPECT_TRUE(run.out.contains("Stretching segment 1/1 by 1.25x to fit 1s (1.25s long): "));
   ASSERT_EQ(tts.calls().size(), 3u);
-  const Sound sound = soundAt(kit::testing::pcm16Samples(dir.read("out.wav")), 0);
+  const Sound sound = soundAt(kit::testing::pcm16Samples(dir.file("out.wav")), 0);
   EXPECT_NEAR(static_cast<double>(sound.end - sound.start), kRate, 0.01 * kRate);
 }
 

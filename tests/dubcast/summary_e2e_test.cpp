@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "tests/dubcast/dubcast_test.h"
 #include "tests/support/fake_speech_service.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/s3rver.h"
@@ -24,9 +25,7 @@ using kit::testing::ToolRun;
 // that pause: at 520 ms instead of 300 ms, 220 ms late. Clip three is on
 // time. The texts carry the process id, so that the shared bucket holds
 // none of their clips before the test.
-struct SummaryTest : testing::Test {
-  ScratchDir dir;
-  FakeTTS tts;
+struct SummaryTest : kit::testing::DubcastTest {
   std::string tag = std::to_string(::getpid());
 
   SummaryTest() {
@@ -35,19 +34,10 @@ struct SummaryTest : testing::Test {
                               "\n\n00:02.000 --> 00:03.000\nThird " + tag + "\n");
   }
 
-  ToolRun dubcast(std::vector<std::string> args) {
-    ToolOptions options{.cwd = dir.path,
-                        .env = {{"ELEVENLABS_API_KEY", "test-key"},
-                                {"ELEVENLABS_BASE_URL", tts.baseURL()},
-                                {"DUBCAST_DEFAULT_VOICE", std::nullopt},
-                                {"DUBCAST_S3_BUCKET", std::nullopt},
-                                {"HOME", dir.path},
-                                {"TMPDIR", dir.path}}};
-    for (const auto& [name, value] : s3::testing::s3rverEnvironment(s3::testing::sharedS3rver())) {
-      options.env[name] = value;
-    }
+  ToolRun dubcast(std::vector<std::string> args) const {
     args.insert(args.begin(), {"-v", "talk.vtt", "-t", "cache"});
-    return runTool("dubcast", args, options);
+    return DubcastTest::dubcast(args,
+                                kit::testing::s3rverEnvironment(kit::testing::sharedS3rver()));
   }
 };
 
@@ -61,14 +51,14 @@ std::string createdClip(const std::string& out, int k) {
 }
 
 TEST_F(SummaryTest, CountsWhereEachClipCameFromAndHowFarClipsWerePushedBack) {
-  if (const auto& peer = s3::testing::sharedS3rver(); !peer.problem.empty()) {
+  if (const auto& peer = kit::testing::sharedS3rver(); !peer.problem.empty()) {
     GTEST_SKIP() << "no S3 peer: " << peer.problem;
   }
   // The first two clips are made and uploaded; the second is then removed
   // from the local cache, so that only the bucket still holds it.
   // With -l 2 the output ends a second after the second cue.
   const ToolRun first =
-      dubcast({"-l", "2", "-s", s3::testing::testBucket, "-p", "1s", "-o", "first.wav"});
+      dubcast({"-l", "2", "-s", kit::testing::testBucket, "-p", "1s", "-o", "first.wav"});
   ASSERT_EQ(first.status, 0) << first.out << first.err;
   EXPECT_TRUE(first.out.ends_with(
       "Created mixed audio file: first.wav\n"
@@ -77,7 +67,7 @@ TEST_F(SummaryTest, CountsWhereEachClipCameFromAndHowFarClipsWerePushedBack) {
       << first.out;
   ASSERT_TRUE(std::filesystem::remove(dir.file(createdClip(first.out, 2))));
 
-  const ToolRun run = dubcast({"-s", s3::testing::testBucket, "-p", "1s", "-o", "out.wav"});
+  const ToolRun run = dubcast({"-s", kit::testing::testBucket, "-p", "1s", "-o", "out.wav"});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(tts.calls().size(), 3u);
   EXPECT_TRUE(run.out.contains("Segment 2 delayed by 220ms to avoid collision\n")) << run.out;

@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,22 +16,23 @@
 
 #include "cmd/framedeck/extract.h"
 #include "cmd/framedeck/image.h"
-#include "cmd/framedeck/test_images.h"
 #include "internal/base/core/media_input.h"
 #include "internal/base/platform/files.h"
 #include "internal/base/platform/process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"
+#include "tests/support/test_images.h"
 
 namespace framedeck {
 namespace {
 
+using kit::testing::encodeRgbPng;
 using kit::testing::runTool;
 using kit::testing::ScratchDir;
+using kit::testing::solidImage;
 using kit::testing::ToolOptions;
 using kit::testing::ToolRun;
-using testing::encodeRgbPng;
-using testing::solidImage;
 
 const std::string kOptionList =
     "  -fps int\n"
@@ -366,7 +366,7 @@ TEST_F(FakeFfmpeg, FindsFramesInAFolderWithPatternCharactersInFrameNumberOrder) 
 
 TEST_F(FakeFfmpeg, FailuresEndWithStatusOneAndSayWhereTheFramesStay) {
   const std::string good = encodeRgbPng(solidImage(4, 4, {1, 2, 3}));
-  const std::string huge = testing::withPngSize(good, 100000, 100000);
+  const std::string huge = kit::testing::withPngSize(good, 100000, 100000);
   const struct {
     const char* name;
     std::string badFrame;
@@ -472,37 +472,18 @@ exec sleep 60
   ::mkdir(dir.file("deck").c_str(), 0755);
   dir.write("deck/notes.txt", "mine");
 
-  const std::string program = kit::testing::binPath("framedeck");
-  const std::string errors = dir.file("errors");
-  std::vector<std::string> words = {program, "-input", dir.file("talk.mp4"), "-out",
-                                    dir.file("deck")};
-  std::vector<std::string> env = {"PATH=" + dir.file("bin") + ":/usr/bin:/bin"};
-  if (const char* options = std::getenv("ASAN_OPTIONS")) {
-    env.push_back(std::string("ASAN_OPTIONS=") + options);
-  }
-  std::vector<char*> argv, envp;
-  for (std::string& w : words) argv.push_back(w.data());
-  for (std::string& e : env) envp.push_back(e.data());
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
+  kit::testing::SpawnSetup setup = kit::testing::toolSetup(
+      "framedeck", {"-input", dir.file("talk.mp4"), "-out", dir.file("deck")},
+      {.env = {{"PATH", dir.file("bin") + ":/usr/bin:/bin"}}});
   // Standard error into a file, to show that the run says nothing.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  pid_t pid = 0;
-  ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data()),
-            0);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
+  setup.errPath = dir.file("errors");
+  setup.ownGroup = true;
+  kit::testing::BackgroundRun run(setup);
+  ASSERT_TRUE(run.started());
   for (int i = 0; i < 1000 && !base::nameExists(dir.file("ready")); i++) ::usleep(20'000);
   EXPECT_TRUE(base::nameExists(dir.file("ready")));
-  ::kill(-pid, SIGINT);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  run.signal(SIGINT);
+  const int status = run.wait();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
   EXPECT_EQ(folderNames(dir.file("deck")), std::vector<std::string>{"notes.txt"});
   EXPECT_EQ(dir.read("errors"), "");

@@ -65,7 +65,7 @@ class MediaInput : public testing::Test {
 };
 
 TEST_F(MediaInput, APlaylistUnderAMediaNameIsRefusedByEveryProgram) {
-  openai::testing::FakeService service;
+  kit::testing::FakeTranscriptionService service;
   for (const char* input : {"ended.mp4", "live.mp4"}) {
     expectRefused("chopwave", {"-input", input, "-out", "parts"});
     expectRefused("framedeck", {"-input", input, "-out", "deck"});

@@ -44,8 +44,10 @@ TEST(Package, MakePackageBuildsADebOfTheReleaseBuild) {
   for (const char* needed : {"make", "dpkg-deb", "dpkg-shlibdeps", "man"}) {
     if (!base::lookPath(needed)) GTEST_SKIP() << needed << " is not on the PATH";
   }
-  const auto made = tool({"make", "-C", sourcePath(""), "package"},
-                         {.env = {{"CMAKE_BUILD_PARALLEL_LEVEL", "2"}}});
+  // A whole build, with the machine's compiler cache.
+  const auto made =
+      tool({"make", "-C", sourcePath(""), "package"},
+           {.env = {{"CMAKE_BUILD_PARALLEL_LEVEL", "2"}}, .machineEnvironment = true});
   ASSERT_EQ(made.status, 0) << made.out << made.err;
   const auto arch = tool({"dpkg", "--print-architecture"});
   const std::string deb = sourcePath("build/package/dubbing-kit_" KIT_VERSION "_") +

@@ -1,38 +1,91 @@
 #include "tests/support/fake_speech_service.h"
 
-#include <httplib.h>
-
-#include <chrono>
-#include <functional>
+#include <algorithm>
+#include <cctype>
+#include <map>
 #include <nlohmann/json.hpp>
-#include <random>
+#include <string_view>
 
 namespace kit::testing {
 namespace {
 
-constexpr const char* kPathPrefix = "/v1/text-to-speech/";
+constexpr std::string_view kPathPrefix = "/v1/text-to-speech/";
 
-std::string header(const httplib::Request& req, const char* name) {
-  return req.has_header(name) ? req.get_header_value(name) : "";
+// A query's '+' stands for a space; a path's is itself.
+std::string percentDecoded(std::string_view text, bool plusIsSpace = false) {
+  const auto hex = [&](size_t at) { return std::isxdigit(static_cast<unsigned char>(text[at])); };
+  std::string out;
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(i + 1) && hex(i + 2)) {
+      out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      out += plusIsSpace && text[i] == '+' ? ' ' : text[i];
+    }
+  }
+  return out;
 }
 
-std::string checkForm(const httplib::Request& req, const TTSCall& call) {
-  if (!req.path.starts_with(kPathPrefix) || call.voiceID.empty() ||
+// The query's parameters, decoded.
+std::multimap<std::string, std::string> queryOf(std::string_view query) {
+  std::multimap<std::string, std::string> params;
+  while (!query.empty()) {
+    const std::string_view pair = query.substr(0, query.find('&'));
+    query.remove_prefix(std::min(query.size(), pair.size() + 1));
+    const size_t eq = pair.find('=');
+    params.emplace(percentDecoded(pair.substr(0, eq), true),
+                   eq == std::string_view::npos ? "" : percentDecoded(pair.substr(eq + 1), true));
+  }
+  return params;
+}
+
+std::string headerOf(const Received& request, const char* name) {
+  const std::string value = request.header(name);
+  return value == "<none>" ? "" : value;
+}
+
+TTSCall callOf(const Received& request) {
+  TTSCall call;
+  const std::string_view target = request.path;
+  const std::string_view path = target.substr(0, target.find('?'));
+  const auto params = queryOf(path.size() < target.size() ? target.substr(path.size() + 1) : "");
+  if (path.starts_with(kPathPrefix)) call.voiceID = percentDecoded(path.substr(kPathPrefix.size()));
+  if (const auto it = params.find("output_format"); it != params.end()) {
+    call.outputFormat = it->second;
+  }
+  call.apiKey = headerOf(request, "xi-api-key");
+  call.contentType = headerOf(request, "Content-Type");
+  call.accept = headerOf(request, "Accept");
+  call.body = request.body;
+  if (request.method != "POST" || !path.starts_with(kPathPrefix) || call.voiceID.empty() ||
       call.voiceID.find('/') != std::string::npos) {
-    return "path is not " + std::string(kPathPrefix) + "<voice id>: " + req.path;
+    call.problem = "path is not " + std::string(kPathPrefix) + "<voice id>: " + std::string(path);
+  } else if (params.size() != 1 || !params.contains("output_format")) {
+    call.problem = "query must hold output_format alone";
+  } else if (call.contentType != "application/json") {
+    call.problem = "Content-Type is not application/json";
+  } else if (call.accept != "audio/pcm") {
+    call.problem = "Accept is not audio/pcm";
+  } else {
+    const nlohmann::json body = nlohmann::json::parse(call.body, nullptr, false);
+    if (!body.is_object() || !body.contains("text") || !body["text"].is_string()) {
+      call.problem = "body is not a JSON object with a text";
+    } else if (body.value("output_format", std::string()) != call.outputFormat) {
+      call.problem = "output_format differs between query and body";
+    }
   }
-  if (req.params.size() != 1 || !req.has_param("output_format")) {
-    return "query must hold output_format alone";
-  }
-  if (call.contentType != "application/json") return "Content-Type is not application/json";
-  if (call.accept != "audio/pcm") return "Accept is not audio/pcm";
-  const nlohmann::json body = nlohmann::json::parse(call.body, nullptr, false);
-  if (!body.is_object() || !body.contains("text") || !body["text"].is_string()) {
-    return "body is not a JSON object with a text";
-  }
-  const std::string bodyFormat = body.value("output_format", std::string());
-  if (bodyFormat != call.outputFormat) return "output_format differs between query and body";
-  return "";
+  return call;
+}
+
+Answer toAnswer(const TTSReply& reply) {
+  const std::string contentType = !reply.contentType.empty() ? reply.contentType
+                                  : reply.status == 200      ? "audio/pcm"
+                                                             : "application/json";
+  return Answer{reply.status, reply.body, {{"Content-Type", contentType}}, reply.stallAfter};
+}
+
+Answer jsonAnswer(int status, std::string body) {
+  return Answer{status, std::move(body), {{"Content-Type", "application/json"}}};
 }
 
 }  // namespace
@@ -49,178 +102,84 @@ std::string pcmTone(size_t samples) {
 }
 
 FakeTTS::FakeTTS()
-    : server_(std::make_unique<httplib::Server>()), responder_([](const TTSCall&) {
+    : responder_([](const TTSCall&) {
         return TTSReply{200, pcmTone(22050), -1};
-      }) {
-  server_->Post(R"(/v1/text-to-speech/.*)",
-                [this](const httplib::Request& req, httplib::Response& res) {
-                  TTSCall call;
-                  call.voiceID = req.path.substr(std::string_view(kPathPrefix).size());
-                  call.outputFormat = req.get_param_value("output_format");
-                  call.apiKey = header(req, "xi-api-key");
-                  call.contentType = header(req, "Content-Type");
-                  call.accept = header(req, "Accept");
-                  call.body = req.body;
-                  call.problem = checkForm(req, call);
-                  {
-                    std::lock_guard lock(mutex_);
-                    calls_.push_back(call);
-                  }
-                  if (!enter(res)) return;
-                  serve(call, res);
-                  std::this_thread::sleep_for(latency_);
-                  std::lock_guard lock(mutex_);
-                  inFlight_--;
-                });
-  port_ = server_->bind_to_any_port("127.0.0.1");
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  // stop() is a no-op until the loop runs, so wait for it.
-  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }),
+      server_(FakeServer::Setup{
+          .answer = [this](const Received& r, size_t) { return answer(r); },
+          // A failing answer's body is the responder's, not the script's.
+          .faultAnswer =
+              [this](const Received& r, size_t) {
+                const std::lock_guard lock(mutex_);
+                Answer partial = toAnswer(responder_(callOf(r)));
+                partial.stallAfter = -1;
+                return partial;
+              },
+          .faultKey = [](const Received& r) -> std::optional<std::string> {
+            if (!callOf(r).problem.empty()) return std::nullopt;
+            return r.body;
+          },
+          .faultKinds = {{"429 Retry-After", FaultForm::Status},
+                         {"429", FaultForm::Status},
+                         {"500", FaultForm::Status},
+                         {"503", FaultForm::Status},
+                         {"closed", FaultForm::HeadOnly},
+                         {"cut", FaultForm::HalfBody},
+                         {"stall", FaultForm::HeadThenSilence}},
+          .busy = jsonAnswer(503, R"({"detail":{"status":"system_busy","message":"try again"}})"),
+          .overTheLimit = jsonAnswer(
+              429,
+              R"({"detail":{"status":"too_many_concurrent_requests","message":"Too many concurrent requests"}})"),
+      }) {}
+
+Answer FakeTTS::answer(const Received& request) {
+  const TTSCall call = callOf(request);
+  if (!call.problem.empty()) return toAnswer(TTSReply{400, call.problem, -1});
+  return toAnswer(reply(call));
 }
 
-FakeTTS::~FakeTTS() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+TTSReply FakeTTS::reply(const TTSCall& call) {
+  const std::lock_guard lock(mutex_);
+  if (!script_.empty()) {
+    TTSReply next = std::move(script_.front());
+    script_.erase(script_.begin());
+    return next;
   }
-  changed_.notify_all();
-  server_->stop();
-  thread_.join();
+  return responder_(call);
 }
 
-std::string FakeTTS::baseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string FakeTTS::baseURL() const {
+  return "http://127.0.0.1:" + std::to_string(server_.port());
+}
 
 void FakeTTS::setResponder(std::function<TTSReply(const TTSCall&)> responder) {
-  std::lock_guard lock(mutex_);
+  const std::lock_guard lock(mutex_);
   responder_ = std::move(responder);
 }
 
 void FakeTTS::script(std::vector<TTSReply> replies) {
-  std::lock_guard lock(mutex_);
+  const std::lock_guard lock(mutex_);
   script_ = std::move(replies);
 }
 
 std::vector<TTSCall> FakeTTS::calls() const {
-  std::lock_guard lock(mutex_);
-  return calls_;
+  std::vector<TTSCall> calls;
+  for (const Received& request : server_.requests()) calls.push_back(callOf(request));
+  return calls;
 }
 
 bool FakeTTS::waitForStall(int timeoutMs) const {
-  std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return stalled_; });
+  return server_.waitForStall(std::chrono::milliseconds(timeoutMs));
 }
 
-bool FakeTTS::enter(httplib::Response& res) {
-  std::lock_guard lock(mutex_);
-  if (mostInFlight_ > 0 && inFlight_ >= mostInFlight_) {
-    faultsSent_["429 in flight"]++;
-    res.status = 429;
-    res.set_content(
-        R"({"detail":{"status":"too_many_concurrent_requests","message":"Too many concurrent requests"}})",
-        "application/json");
-    return false;
-  }
-  inFlight_++;
-  peakInFlight_ = std::max(peakInFlight_, inFlight_);
-  return true;
-}
+void FakeTTS::injectFaults(FaultMix mix) { server_.injectFaults(mix); }
 
-void FakeTTS::serve(const TTSCall& call, httplib::Response& res) {
-  const std::string fault = call.problem.empty() ? pickFault(call.body) : "";
-  if (fault.starts_with("429") || fault == "500" || fault == "503") {
-    res.status = std::stoi(fault.substr(0, 3));
-    if (fault == "429 Retry-After") res.set_header("Retry-After", "1");
-    res.set_content(R"({"detail":{"status":"system_busy","message":"try again"}})",
-                    "application/json");
-    return;
-  }
-  const TTSReply reply = !call.problem.empty() ? TTSReply{400, call.problem, -1}
-                         : fault.empty()       ? answer(call)
-                                               : responder_(call);
-  res.status = reply.status;
-  const std::string contentType = !reply.contentType.empty() ? reply.contentType
-                                  : reply.status == 200      ? "audio/pcm"
-                                                             : "application/json";
-  if (!fault.empty()) {
-    // The body declared whole, then: nothing, half of it, or nothing for the
-    // stall's length; and the connection closed.
-    const size_t sent = fault == "cut" ? reply.body.size() / 2 : 0;
-    const auto stall = fault == "stall" ? faults_->stall : std::chrono::milliseconds(0);
-    res.set_content_provider(
-        reply.body.size(), contentType,
-        [this, body = reply.body, sent, stall](size_t offset, size_t, httplib::DataSink& sink) {
-          if (offset == 0 && sent > 0) return sink.write(body.data(), sent);
-          std::unique_lock lock(mutex_);
-          changed_.wait_for(lock, stall, [this] { return stopping_; });
-          return false;
-        });
-    return;
-  }
-  if (reply.stallAfter < 0) {
-    res.set_content(reply.body, contentType);
-    return;
-  }
-  const size_t sent = std::min(static_cast<size_t>(reply.stallAfter), reply.body.size());
-  res.set_content_provider(
-      reply.body.size(), contentType,
-      [this, body = reply.body, sent](size_t offset, size_t, httplib::DataSink& sink) {
-        if (offset == 0 && sent > 0) return sink.write(body.data(), sent);
-        std::unique_lock lock(mutex_);
-        stalled_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return stopping_; });
-        return false;
-      });
-}
-
-std::string FakeTTS::pickFault(const std::string& body) {
-  static const char* const kinds[] = {"429 Retry-After", "429", "500",  "503",
-                                      "closed",          "cut", "stall"};
-  std::lock_guard lock(mutex_);
-  if (!faults_) return "";
-  int& inARow = faultsInARow_[body];
-  std::mt19937 random(faults_->seed + static_cast<unsigned>(std::hash<std::string>()(body)) +
-                      static_cast<unsigned>(inARow) * 7919u);
-  if (inARow >= faults_->maxInARow ||
-      std::uniform_real_distribution<double>(0, 1)(random) >= faults_->rate) {
-    inARow = 0;
-    return "";
-  }
-  inARow++;
-  const std::string kind = kinds[random() % std::size(kinds)];
-  faultsSent_[kind]++;
-  return kind;
-}
-
-void FakeTTS::injectFaults(FaultMix mix) {
-  std::lock_guard lock(mutex_);
-  faults_ = mix;
-}
-
-std::map<std::string, int> FakeTTS::faultsSent() const {
-  std::lock_guard lock(mutex_);
-  return faultsSent_;
-}
+std::map<std::string, int> FakeTTS::faultsSent() const { return server_.faultsSent(); }
 
 void FakeTTS::limitInFlight(int most, std::chrono::milliseconds latency) {
-  std::lock_guard lock(mutex_);
-  mostInFlight_ = most;
-  latency_ = latency;
+  server_.limitInFlight(most, latency);
 }
 
-int FakeTTS::peakInFlight() const {
-  std::lock_guard lock(mutex_);
-  return peakInFlight_;
-}
-
-TTSReply FakeTTS::answer(const TTSCall& call) {
-  std::lock_guard lock(mutex_);
-  if (!script_.empty()) {
-    TTSReply reply = std::move(script_.front());
-    script_.erase(script_.begin());
-    return reply;
-  }
-  return responder_(call);
-}
+int FakeTTS::peakInFlight() const { return server_.peakInFlight(); }
 
 }  // namespace kit::testing

@@ -8,21 +8,14 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-namespace httplib {
-class Server;
-struct Response;
-}  // namespace httplib
+#include "tests/support/fake_server.h"
 
 namespace kit::testing {
 
@@ -51,20 +44,6 @@ struct TTSReply {
   std::string contentType;
 };
 
-// A seeded random mix of passing faults, for the retry tests: each answer
-// fails with the given probability as one of 429 with Retry-After, 429
-// without, 500, 503, a connection closed before the body, a body cut
-// half-way, or a stall; one request body fails at most maxInARow times in a
-// row, so a client that retries enough always gets through. Which answer
-// fails depends on the seed and the request, not on the order of arrival.
-struct FaultMix {
-  unsigned seed = 1;
-  double rate = 0.4;
-  int maxInARow = 3;
-  // How long a stalled answer sends nothing before the fake closes it.
-  std::chrono::milliseconds stall{65000};
-};
-
 // n samples of a 441 Hz square wave at a quarter of full scale, as the
 // service's pcm_44100 bytes (signed 16-bit little endian).
 std::string pcmTone(size_t samples);
@@ -74,7 +53,7 @@ class FakeTTS {
   // Answers every well-formed request with the responder's reply; the
   // default gives 0.5 s of pcmTone.
   FakeTTS();
-  ~FakeTTS();
+  ~FakeTTS() = default;
   FakeTTS(const FakeTTS&) = delete;
   FakeTTS& operator=(const FakeTTS&) = delete;
 
@@ -91,7 +70,10 @@ class FakeTTS {
   // in milliseconds passes); true when one has.
   bool waitForStall(int timeoutMs) const;
 
-  // From now on, answers fail as the mix says (see FaultMix).
+  // From now on, answers fail as the mix says: 429 with Retry-After, 429
+  // without, 500, 503, the body declared and the connection closed before
+  // it ("closed"), a body cut half-way ("cut"), or a declared body that does
+  // not come for the mix's stall ("stall"). A malformed request never fails.
   void injectFaults(FaultMix mix);
   // The faults sent so far, by kind ("429 Retry-After", "500", "cut", ...).
   std::map<std::string, int> faultsSent() const;
@@ -103,30 +85,15 @@ class FakeTTS {
   int peakInFlight() const;
 
  private:
-  TTSReply answer(const TTSCall& call);
-  // Counts the request in flight, or answers it 429 when the limit is full.
-  bool enter(httplib::Response& res);
-  void serve(const TTSCall& call, httplib::Response& res);
-  // The fault for this request, if the mix picks one; "" for none.
-  std::string pickFault(const std::string& body);
+  // The reply to a well-formed request: the script's next, or the
+  // responder's.
+  TTSReply reply(const TTSCall& call);
+  Answer answer(const Received& request);
 
-  std::unique_ptr<httplib::Server> server_;
-  int port_ = 0;
-  std::thread thread_;
   mutable std::mutex mutex_;
-  mutable std::condition_variable changed_;
-  std::vector<TTSCall> calls_;
   std::vector<TTSReply> script_;
   std::function<TTSReply(const TTSCall&)> responder_;
-  bool stalled_ = false;
-  bool stopping_ = false;
-  std::optional<FaultMix> faults_;
-  std::map<std::string, int> faultsInARow_;  // by request body
-  std::map<std::string, int> faultsSent_;
-  int mostInFlight_ = 0;  // 0: no limit
-  std::chrono::milliseconds latency_{0};
-  int inFlight_ = 0;
-  int peakInFlight_ = 0;
+  FakeServer server_;
 };
 
 }  // namespace kit::testing

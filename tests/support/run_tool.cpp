@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,8 +11,7 @@
 #include <filesystem>
 
 #include "tests/support/scratch.h"
-
-extern char** environ;
+#include "tests/support/test_environment.h"
 
 namespace kit::testing {
 
@@ -43,20 +41,6 @@ std::string sourcePath(const std::string& relative) {
 
 namespace {
 
-// The environment of the child: this process's, changed as options say.
-std::vector<std::string> childEnvironment(const ToolOptions& options) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; e++) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('='));
-    if (!options.env.contains(name)) env.push_back(entry);
-  }
-  for (const auto& [name, value] : options.env) {
-    if (value) env.push_back(name + "=" + *value);
-  }
-  return env;
-}
-
 // The words that start program: its path, after "wine" for a Windows
 // program.
 std::vector<std::string> startWords(const std::string& program) {
@@ -66,18 +50,20 @@ std::vector<std::string> startWords(const std::string& program) {
   return {"wine", windowsDir + "/" + program + ".exe"};
 }
 
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> p;
-  for (std::string& t : texts) p.push_back(t.data());
-  p.push_back(nullptr);
-  return p;
-}
-
 }  // namespace
 
-// Started with posix_spawn, with everything prepared beforehand: a forked
-// child of a test that runs fake servers on threads could otherwise block on
-// a lock that one of those threads held at the fork.
+SpawnSetup toolSetup(const std::string& program, const std::vector<std::string>& args,
+                     const ToolOptions& options) {
+  SpawnSetup setup;
+  setup.argv = startWords(program);
+  setup.argv.insert(setup.argv.end(), args.begin(), args.end());
+  EnvChanges env = options.machineEnvironment ? EnvChanges{} : isolatedEnvironment();
+  for (const auto& [name, value] : options.env) env[name] = value;
+  setup.env = environmentWith(env);
+  setup.cwd = options.cwd;
+  return setup;
+}
+
 ToolRun runTool(const std::string& program, const std::vector<std::string>& args,
                 const ToolOptions& options) {
   int outPipe[2], errPipe[2], inPipe[2];
@@ -85,30 +71,20 @@ ToolRun runTool(const std::string& program, const std::vector<std::string>& args
       ::pipe2(inPipe, O_CLOEXEC) != 0) {
     std::abort();
   }
-  std::vector<std::string> argvTexts = startWords(program);
-  argvTexts.insert(argvTexts.end(), args.begin(), args.end());
-  std::vector<std::string> envTexts = childEnvironment(options);
-  std::vector<char*> argv = pointers(argvTexts);
-  std::vector<char*> envp = pointers(envTexts);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
-  pid_t pid = 0;
-  // A path with a slash is taken as it is; "wine" is looked for on PATH.
-  const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  SpawnSetup setup = toolSetup(program, args, options);
+  setup.in = inPipe[0];
+  setup.out = outPipe[1];
+  setup.err = errPipe[1];
+  const Spawned spawned = spawnChild(setup);
   ::close(outPipe[1]);
   ::close(errPipe[1]);
   ::close(inPipe[0]);
-  if (spawned != 0) {
+  if (spawned.error != 0) {
     ::close(outPipe[0]);
     ::close(errPipe[0]);
     ::close(inPipe[1]);
-    return ToolRun{127, "", "cannot start " + argvTexts.front() + ": " + std::strerror(spawned)};
+    return ToolRun{127, "",
+                   "cannot start " + setup.argv.front() + ": " + std::strerror(spawned.error)};
   }
   if (!options.stdinText.empty()) {
     const ssize_t n = ::write(inPipe[1], options.stdinText.data(), options.stdinText.size());
@@ -136,8 +112,8 @@ ToolRun runTool(const std::string& program, const std::vector<std::string>& args
     }
   }
   int status = 0;
-  ::waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  ::waitpid(spawned.pid, &status, 0);
+  run.status = exitStatusOf(status);
   return run;
 }
 

@@ -1,10 +1,10 @@
 // Runs a built program as a user would and collects what it printed.
 #pragma once
 
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/child_process.h"
 
 namespace kit::testing {
 
@@ -16,9 +16,13 @@ struct ToolRun {
 
 struct ToolOptions {
   std::string cwd;  // empty: the test's own working folder
-  // Environment changes: a value sets the variable, nullopt removes it.
-  std::map<std::string, std::optional<std::string>> env;
+  // What the test adds to the isolated environment (isolatedEnvironment):
+  // a value sets the variable, nullopt removes it.
+  EnvChanges env;
   std::string stdinText;
+  // The machine's own environment in place of the isolated one, for a run
+  // that needs the machine's home or caches (a whole build).
+  bool machineEnvironment = false;
 };
 
 // The path of a built program (the folder the build puts them in).
@@ -41,9 +45,15 @@ std::string invokedAs(const std::string& program);
 // A path below the source tree.
 std::string sourcePath(const std::string& relative);
 
-// Runs program (a path, or a name looked up in the build's program folder)
-// with args; argv[0] is the program's path as given. A built program's name
-// runs its Windows .exe under Wine when windowsBinDir() is set.
+// How runTool starts program (a path, or a name looked up in the build's
+// program folder) with args: argv[0] is the program's path as given, and a
+// built program's name runs its Windows .exe under Wine when windowsBinDir()
+// is set; the environment is the isolated one with the options' changes.
+// For a run in the background (BackgroundRun).
+SpawnSetup toolSetup(const std::string& program, const std::vector<std::string>& args,
+                     const ToolOptions& options = {});
+
+// Runs program as toolSetup says and collects what it printed.
 ToolRun runTool(const std::string& program, const std::vector<std::string>& args,
                 const ToolOptions& options = {});
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,10 +13,10 @@
 
 #include "internal/base/platform/files.h"
 #include "internal/base/platform/process.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_environment.h"
 
-extern char** environ;
-
-namespace s3::testing {
+namespace kit::testing {
 namespace {
 
 struct Process {
@@ -47,17 +46,14 @@ struct Process {
     const std::vector<std::string> args = {
         *node, script, "-d", dataDir + "/data",    "-a",      "127.0.0.1",
         "-p",  "0",    "-s", "--configure-bucket", testBucket};
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const int rc = ::posix_spawn(&pid, node->c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // Its output goes to the log, which it writes its port into.
+    const int logFd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const Spawned spawned =
+        spawnChild({.argv = args, .env = environmentWith({}), .out = logFd, .err = logFd});
+    if (logFd >= 0) ::close(logFd);
+    pid = spawned.pid;
+    const int rc = spawned.error;
     if (rc != 0) {
-      pid = -1;
       peer.problem = "cannot start s3rver: " + base::systemErrorText(rc);
       return;
     }
@@ -107,4 +103,4 @@ ScopedEnv::Changes s3rverEnvironment(const S3rver& peer) {
   return changes;
 }
 
-}  // namespace s3::testing
+}  // namespace kit::testing

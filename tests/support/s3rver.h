@@ -7,7 +7,7 @@
 
 #include "tests/support/scoped_env.h"
 
-namespace s3::testing {
+namespace kit::testing {
 
 struct S3rver {
   std::string endpoint;  // "http://127.0.0.1:<port>"
@@ -21,4 +21,4 @@ const S3rver& sharedS3rver();
 // The environment of a session talking to the peer with its own key pair.
 ScopedEnv::Changes s3rverEnvironment(const S3rver& peer);
 
-}  // namespace s3::testing
+}  // namespace kit::testing

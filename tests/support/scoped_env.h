@@ -2,15 +2,16 @@
 #pragma once
 
 #include <cstdlib>
-#include <map>
 #include <optional>
 #include <string>
 
-namespace s3::testing {
+#include "tests/support/child_process.h"
+
+namespace kit::testing {
 
 class ScopedEnv {
  public:
-  using Changes = std::map<std::string, std::optional<std::string>>;
+  using Changes = EnvChanges;
 
   explicit ScopedEnv(const Changes& changes) {
     for (const auto& [name, value] : changes) set(name, value);
@@ -41,22 +42,4 @@ class ScopedEnv {
   Changes saved_;
 };
 
-// Every variable that steers the S3 session, cleared, so that a test sees
-// only what it sets (and never the machine's own keys or metadata service).
-inline ScopedEnv::Changes clearedAwsEnvironment() {
-  ScopedEnv::Changes changes;
-  for (const char* name :
-       {"AWS_ACCESS_KEY_ID", "AWS_SECRET_ACCESS_KEY", "AWS_SESSION_TOKEN", "AWS_REGION",
-        "AWS_DEFAULT_REGION", "AWS_PROFILE", "AWS_ENDPOINT_URL", "AWS_ENDPOINT_URL_S3",
-        "AWS_CONTAINER_CREDENTIALS_RELATIVE_URI", "AWS_CONTAINER_CREDENTIALS_FULL_URI",
-        "AWS_CONTAINER_AUTHORIZATION_TOKEN", "AWS_CONTAINER_AUTHORIZATION_TOKEN_FILE",
-        "AWS_EC2_METADATA_SERVICE_ENDPOINT"}) {
-    changes[name] = std::nullopt;
-  }
-  changes["AWS_SHARED_CREDENTIALS_FILE"] = "/nonexistent/aws-credentials";
-  changes["AWS_CONFIG_FILE"] = "/nonexistent/aws-config";
-  changes["AWS_EC2_METADATA_DISABLED"] = "true";
-  return changes;
-}
-
-}  // namespace s3::testing
+}  // namespace kit::testing

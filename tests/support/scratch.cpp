@@ -57,13 +57,4 @@ void writeAll(const std::string& path, std::string_view content) {
   if (!out) ADD_FAILURE() << "cannot write " << path;
 }
 
-std::vector<int16_t> pcm16Samples(std::string_view wavBytes) {
-  std::vector<int16_t> samples;
-  for (size_t i = 44; i + 1 < wavBytes.size(); i += 2) {
-    samples.push_back(static_cast<int16_t>(static_cast<unsigned char>(wavBytes[i]) |
-                                           static_cast<unsigned char>(wavBytes[i + 1]) << 8));
-  }
-  return samples;
-}
-
 }  // namespace kit::testing

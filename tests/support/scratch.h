@@ -27,9 +27,6 @@ struct ScratchDir {
 
 std::string readAll(const std::string& path);
 
-// The 16-bit little-endian samples of a WAV file's bytes after its 44-byte
-// header, the layout every WAV file of the kit is written in.
-std::vector<int16_t> pcm16Samples(std::string_view wavBytes);
 void writeAll(const std::string& path, std::string_view content);
 
 }  // namespace kit::testing

@@ -24,27 +24,27 @@
 #include "internal/base/core/paths.h"
 #include "internal/base/platform/files.h"
 #include "internal/base/platform/process.h"
-#include "internal/splitting/test_wav.h"
 #include "tests/support/fake_transcription_service.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"
+#include "tests/support/test_wav.h"
 
 namespace {
 
+using kit::testing::FakeTranscriptionService;
+using kit::testing::Received;
+using kit::testing::Reply;
 using kit::testing::runTool;
 using kit::testing::ScratchDir;
-using openai::testing::FakeService;
-using openai::testing::Received;
-using openai::testing::Reply;
 
 // Sound without pauses at 8000 frames per second: a part every 6 minutes.
 std::string toneWav(int64_t frames) {
   std::string data;
   data.reserve(static_cast<size_t>(frames) * 2);
   for (int64_t i = 0; i < frames; i++) {
-    data += splitting::testing::sample(16, i % 16 < 8 ? 6000 : -6000);
+    data += kit::testing::sample(16, i % 16 < 8 ? 6000 : -6000);
   }
-  return splitting::testing::wavFile(1, 8000, 16, data);
+  return kit::testing::wavFile(1, 8000, 16, data);
 }
 
 constexpr int64_t kSecond = 8000;
@@ -60,7 +60,7 @@ std::string partSRT(size_t n) {
 
 struct Session {
   ScratchDir dir;
-  FakeService service;
+  FakeTranscriptionService service;
   std::string tmp = dir.file("tmp");
   bool namedTmp = true;                        // false: the default folder
   std::string systemTmp = dir.file("systmp");  // TMPDIR for the default folder
@@ -71,7 +71,6 @@ struct Session {
                             std::map<std::string, std::optional<std::string>> env = {},
                             bool errOnTerminal = false) {
     env.emplace("OPENAI_BASE_URL", service.baseURL());
-    env.emplace("OPENAI_API_KEY", std::nullopt);
     env.emplace("TMPDIR", systemTmp);
     // First, so that a test's own options win.
     args.insert(args.begin(), {"-key-file", dir.file("key")});
@@ -120,7 +119,7 @@ std::string withoutMeasures(const std::string& progress) {
 // The multipart field of that name in a request, or "<none>".
 std::string field(const Received& r, const std::string& name) {
   const std::string type = r.header("Content-Type");
-  const auto parts = openai::testing::parseMultipart(r.body, type.substr(type.find('=') + 1));
+  const auto parts = kit::testing::parseMultipart(r.body, type.substr(type.find('=') + 1));
   if (!parts) return "<bad body>";
   for (const auto& p : *parts) {
     if (p.headers.find("name=\"" + name + "\"") != std::string::npos) return p.content;
@@ -228,7 +227,7 @@ TEST(TranscribeTool, JudgesSilenceByTheRecordingAndFailsWhenNothingIsSent) {
   const auto tone = [](int64_t frames, int level) {
     std::string data;
     for (int64_t i = 0; i < frames; i++)
-      data += splitting::testing::sample(16, i % 16 < 8 ? level : -level);
+      data += kit::testing::sample(16, i % 16 < 8 ? level : -level);
     return data;
   };
   const struct {
@@ -237,15 +236,15 @@ TEST(TranscribeTool, JudgesSilenceByTheRecordingAndFailsWhenNothingIsSent) {
     size_t sent;
     std::string err;  // "<tmp>" for the folder of parts
   } cases[] = {
-      {"peak at -48 dBFS", splitting::testing::wavFile(1, 8000, 16, tone(2 * kSecond, 130)), 1,
+      {"peak at -48 dBFS", kit::testing::wavFile(1, 8000, 16, tone(2 * kSecond, 130)), 1,
        "1 WAV part, 0.0 MB, kept in <tmp>\n"},
-      {"digital silence", splitting::testing::wavFile(1, 8000, 16, tone(2 * kSecond, 0)), 0,
+      {"digital silence", kit::testing::wavFile(1, 8000, 16, tone(2 * kSecond, 0)), 0,
        "skipping silent segment 1 (2s)\n"
        "nothing to transcribe: every part of talk.wav is silent or too short\n"},
       {"too short", toneWav(400), 0,
        "skipping short segment 1 (50ms)\n"
        "nothing to transcribe: every part of talk.wav is silent or too short\n"},
-      {"no frames", splitting::testing::wavFile(1, 8000, 16, ""), 0,
+      {"no frames", kit::testing::wavFile(1, 8000, 16, ""), 0,
        "nothing to transcribe: every part of talk.wav is silent or too short\n"},
   };
   for (const auto& c : cases) {
@@ -494,10 +493,11 @@ TEST(TranscribeTool, TheDefaultTemporaryFolderIsPrivateWithAFolderPerInput) {
     }
   }
   ASSERT_EQ(inputFolders.size(), 2u);
-  const std::string aPart = s.dir.read("a.wav").substr(44);
-  const std::string bPart = s.dir.read("b.wav").substr(44);
-  const std::string first = s.dir.read(root + "/" + inputFolders[0] + "/part_001.wav").substr(44);
-  const std::string second = s.dir.read(root + "/" + inputFolders[1] + "/part_001.wav").substr(44);
+  using kit::testing::readWav;
+  const std::string aPart = readWav(s.dir.file("a.wav")).frames;
+  const std::string bPart = readWav(s.dir.file("b.wav")).frames;
+  const std::string first = readWav(root + "/" + inputFolders[0] + "/part_001.wav").frames;
+  const std::string second = readWav(root + "/" + inputFolders[1] + "/part_001.wav").frames;
   EXPECT_TRUE((first == aPart && second == bPart) || (first == bPart && second == aPart));
 }
 
@@ -600,9 +600,9 @@ std::string partsWav(int64_t minutes) {
   std::string data;
   for (int64_t i = 0; i < minutes * kMinute; i++) {
     const int level = 3000 + 500 * static_cast<int>(i / (6 * kMinute));
-    data += splitting::testing::sample(16, i % 16 < 8 ? level : -level);
+    data += kit::testing::sample(16, i % 16 < 8 ? level : -level);
   }
-  return splitting::testing::wavFile(1, 8000, 16, data);
+  return kit::testing::wavFile(1, 8000, 16, data);
 }
 
 // An answer that depends only on the uploaded audio, whatever the order of
@@ -621,10 +621,10 @@ TEST(TranscribeTool, PassingFaultsLeaveTheTranscriptOfACleanRun) {
   ASSERT_EQ(s.run({"-input=talk.wav", "-output=clean.srt"}).status, 0);
   ASSERT_EQ(s.service.received().size(), 5u);
 
-  s.service.faults =
-      openai::testing::FaultMix{.seed = 3, .rate = 0.6, .stall = std::chrono::milliseconds(3000)};
+  kit::testing::FaultMix mix{.seed = 3, .rate = 0.6, .stall = std::chrono::milliseconds(3000)};
   for (const int run : {1, 2, 3}) {
     SCOPED_TRACE(run);
+    s.service.injectFaults(mix);
     // A folder of its own, so that no kept transcript is taken.
     s.tmp = s.dir.file(fmt::format("tmp{}", run));
     const std::string out = fmt::format("faulty{}.srt", run);
@@ -633,7 +633,7 @@ TEST(TranscribeTool, PassingFaultsLeaveTheTranscriptOfACleanRun) {
     ASSERT_EQ(faulty.status, 0) << faulty.err;
     EXPECT_EQ(s.dir.read(out), s.dir.read("clean.srt"));
     EXPECT_TRUE(faulty.err.contains("; trying again in ")) << faulty.err;
-    s.service.faults->seed += 100;
+    mix.seed += 100;
   }
   const auto sent = s.service.faultsSent();
   for (const char* kind : {"429 Retry-After", "429", "500", "503", "reset", "cut", "stall"}) {
@@ -748,8 +748,9 @@ TEST(TranscribeTool, AVideoBecomesWebVTTAndASilentPartIsNeverSent) {
   ASSERT_EQ(s.service.received().size(), 2u);
 
   // Part three starts where the first two end, frame for frame.
-  const int64_t third = static_cast<int64_t>((s.dir.read(s.tmp + "/part_001.wav").size() - 44) / 2 +
-                                             (s.dir.read(s.tmp + "/part_002.wav").size() - 44) / 2);
+  const int64_t third =
+      static_cast<int64_t>(kit::testing::readWav(s.tmp + "/part_001.wav").frames.size() / 2 +
+                           kit::testing::readWav(s.tmp + "/part_002.wav").frames.size() / 2);
   EXPECT_NEAR(static_cast<double>(third) / 8000, 270.5 + 360, 1);
   EXPECT_EQ(s.dir.read("talk.vtt"),
             "WEBVTT\n\n1\n00:00:01.000 --> 00:00:02.000\nSaid in request 1 &amp; more\n\n"

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "cmd/framedeck/test_images.h"
 #include "internal/base/platform/dir_listing.h"
 #include "internal/base/platform/files.h"
 #include "internal/base/platform/process.h"
-#include "internal/splitting/test_wav.h"
 #include "tests/support/fake_speech_service.h"
 #include "tests/support/fake_transcription_service.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/s3rver.h"
 #include "tests/support/scratch.h"
+#include "tests/support/test_images.h"
+#include "tests/support/test_wav.h"
 
 namespace {
 
@@ -44,9 +44,9 @@ std::string talkWav(int seconds) {
   std::string data;
   for (int64_t i = 0; i < int64_t{seconds} * 8000; i++) {
     const bool speaking = (i / 8000) % 4 != 3;
-    data += splitting::testing::sample(16, speaking ? (i % 16 < 8 ? 6000 : -6000) : 0);
+    data += kit::testing::sample(16, speaking ? (i % 16 < 8 ? 6000 : -6000) : 0);
   }
-  return splitting::testing::wavFile(1, 8000, 16, data);
+  return kit::testing::wavFile(1, 8000, 16, data);
 }
 
 class WindowsPrograms : public ::testing::Test {
@@ -117,8 +117,8 @@ TEST_F(WindowsPrograms, ChopwaveCutsWavAndMp3AtPauses) {
 }
 
 TEST_F(WindowsPrograms, FramedeckKeepsOneImagePerSlideFromTheStandIn) {
-  using framedeck::testing::encodeRgbPng;
-  using framedeck::testing::solidImage;
+  using kit::testing::encodeRgbPng;
+  using kit::testing::solidImage;
   const std::string red = encodeRgbPng(solidImage(8, 6, {200, 0, 0}));
   const std::string blue = encodeRgbPng(solidImage(8, 6, {0, 0, 200}));
   ASSERT_TRUE(base::makeDirs(dir.file("frames")));
@@ -141,10 +141,10 @@ TEST_F(WindowsPrograms, FramedeckKeepsOneImagePerSlideFromTheStandIn) {
 }
 
 TEST_F(WindowsPrograms, TranscribeSendsEachConvertedPartAndJoinsTheSubtitles) {
-  openai::testing::FakeService service;
+  kit::testing::FakeTranscriptionService service;
   // One part at a time, so that the answers come in the parts' order.
-  service.answer = [](const openai::testing::Received&, size_t i) {
-    return openai::testing::Reply{
+  service.answer = [](const kit::testing::Received&, size_t i) {
+    return kit::testing::Reply{
         200, "1\r\n00:00:01,000 --> 00:00:02,000\r\nPart " + std::to_string(i + 1) + "\r\n\r\n"};
   };
   dir.write(inFolder("talk.wav"), talkWav(6 * 60 + 40));  // two parts
@@ -153,7 +153,7 @@ TEST_F(WindowsPrograms, TranscribeSendsEachConvertedPartAndJoinsTheSubtitles) {
       runTool("transcribe",
               {"-input", inFolder("talk.wav"), "-output", inFolder("talk ü.srt"), "-jobs", "1",
                "-key-file", windowsPath(dir.file(inFolder("openai key")))},
-              options({{"OPENAI_BASE_URL", service.baseURL()}, {"OPENAI_API_KEY", std::nullopt}}));
+              options({{"OPENAI_BASE_URL", service.baseURL()}}));
   ASSERT_EQ(run.status, 0) << run.err;
   const auto requests = service.received();
   ASSERT_GE(requests.size(), 2u);
@@ -163,24 +163,22 @@ TEST_F(WindowsPrograms, TranscribeSendsEachConvertedPartAndJoinsTheSubtitles) {
 }
 
 // The 16-bit samples of a WAV file of the kit, and whether any is loud.
-bool hasSound(const std::string& wavBytes) {
-  const auto samples = kit::testing::pcm16Samples(wavBytes);
+bool hasSound(const std::string& wavPath) {
+  const auto samples = kit::testing::pcm16Samples(wavPath);
   return std::ranges::any_of(samples, [](int16_t s) { return s > 1000 || s < -1000; });
 }
 
 TEST_F(WindowsPrograms, DubcastSpeaksThroughTheServiceAndSharesClipsThroughS3) {
-  const auto& peer = s3::testing::sharedS3rver();
+  const auto& peer = kit::testing::sharedS3rver();
   if (!peer.problem.empty()) GTEST_SKIP() << peer.problem;
   kit::testing::FakeTTS tts;
   dir.write(inFolder("elevenlabs key"), "file-key\n");
   dir.write(inFolder("talk ß.vtt"),
             "WEBVTT\n\n00:00:00.000 --> 00:00:01.000\nHallo Welt.\n\n"
             "00:00:02.000 --> 00:00:03.000\nZweiter Satz.\n");
-  auto env = s3::testing::s3rverEnvironment(peer);
+  auto env = kit::testing::s3rverEnvironment(peer);
   env["ELEVENLABS_BASE_URL"] = tts.baseURL();
-  env["ELEVENLABS_API_KEY"] = std::nullopt;
-  env["DUBCAST_S3_BUCKET"] = s3::testing::testBucket;
-  env["DUBCAST_DEFAULT_VOICE"] = std::nullopt;
+  env["DUBCAST_S3_BUCKET"] = kit::testing::testBucket;
   const auto dub = [&](const std::string& cache) {
     return runTool("dubcast",
                    {"--vtt", inFolder("talk ß.vtt"), "--voice", "Cobalt", "--temp-dir",
@@ -193,7 +191,7 @@ TEST_F(WindowsPrograms, DubcastSpeaksThroughTheServiceAndSharesClipsThroughS3) {
   const auto calls = tts.calls();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].apiKey, "file-key");
-  EXPECT_TRUE(hasSound(dir.read(inFolder("talk ß.wav"))));
+  EXPECT_TRUE(hasSound(dir.file(inFolder("talk ß.wav"))));
   const std::string first = dir.read(inFolder("talk ß.wav"));
 
   // A fresh cache folder takes the clips from the bucket, not the service.
@@ -209,14 +207,12 @@ TEST_F(WindowsPrograms, DubcastSpeaksOfflineWithTheBundledEspeakVoice) {
     return runTool("dubcast",
                    {"--vtt", inFolder("talk.vtt"), "--voice", "espeak:en", "--temp-dir",
                     inFolder(clips), "--output", inFolder("spoken.wav")},
-                   options({{"ELEVENLABS_API_KEY", std::nullopt},
-                            {"DUBCAST_DEFAULT_VOICE", std::nullopt},
-                            {"DUBCAST_S3_BUCKET", std::nullopt}}));
+                   options());
   };
   const std::string morning = "00:00:00.000 --> 00:00:02.000\nGood morning.\n\n";
   ToolRun run = dub(morning, "alone");
   ASSERT_EQ(run.status, 0) << run.err << run.out;
-  EXPECT_TRUE(hasSound(dir.read(inFolder("spoken.wav"))));
+  EXPECT_TRUE(hasSound(dir.file(inFolder("spoken.wav"))));
   const auto alone = base::listDir(dir.file(inFolder("alone")));
   ASSERT_TRUE(alone);
   ASSERT_EQ(alone->size(), 1u);
@@ -228,7 +224,7 @@ TEST_F(WindowsPrograms, DubcastSpeaksOfflineWithTheBundledEspeakVoice) {
             "after");
   ASSERT_EQ(run.status, 0) << run.err << run.out;
   const std::string clip = dir.read(inFolder("alone/" + alone->front()));
-  EXPECT_TRUE(hasSound(clip));
+  EXPECT_TRUE(hasSound(dir.file(inFolder("alone/" + alone->front()))));
   const auto after = base::listDir(dir.file(inFolder("after")));
   ASSERT_TRUE(after);
   ASSERT_EQ(after->size(), 2u);
@@ -300,10 +296,7 @@ TEST_F(WindowsPrograms, KeysAreReadFromTheUsersProfileFolder) {
     return runTool("dubcast",
                    {"--vtt", inFolder("talk.vtt"), "--voice", "Cobalt", "--temp-dir",
                     inFolder("clips"), "--output", inFolder("talk.wav")},
-                   options({{"ELEVENLABS_BASE_URL", tts.baseURL()},
-                            {"ELEVENLABS_API_KEY", std::nullopt},
-                            {"DUBCAST_S3_BUCKET", std::nullopt},
-                            {"DUBCAST_DEFAULT_VOICE", std::nullopt}}));
+                   options({{"ELEVENLABS_BASE_URL", tts.baseURL()}}));
   };
   ToolRun run = dub();
   EXPECT_EQ(run.status, 1);
@@ -326,11 +319,10 @@ TEST_F(WindowsPrograms, KeysAreReadFromTheUsersProfileFolder) {
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].apiKey, "profile-key");
 
-  openai::testing::FakeService service;
+  kit::testing::FakeTranscriptionService service;
   dir.write(inFolder("talk.wav"), talkWav(8));
-  run =
-      runTool("transcribe", {"-input", inFolder("talk.wav"), "-output", inFolder("talk.srt")},
-              options({{"OPENAI_BASE_URL", service.baseURL()}, {"OPENAI_API_KEY", std::nullopt}}));
+  run = runTool("transcribe", {"-input", inFolder("talk.wav"), "-output", inFolder("talk.srt")},
+                options({{"OPENAI_BASE_URL", service.baseURL()}}));
   EXPECT_EQ(run.status, 0) << run.err;
   const auto requests = service.received();
   ASSERT_EQ(requests.size(), 1u);

@@ -18,15 +18,16 @@
 #include "tests/support/fake_speech_service.h"
 #include "tests/support/s3rver.h"
 #include "tests/support/scratch.h"
+#include "tests/support/test_environment.h"
 
 namespace dubcast {
 namespace {
 
 using kit::testing::FakeTTS;
 using kit::testing::pcmTone;
+using kit::testing::ScopedEnv;
 using kit::testing::ScratchDir;
 using kit::testing::TTSReply;
-using s3::testing::ScopedEnv;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -37,7 +38,7 @@ const std::pair<const std::string, std::string>& tableVoice() { return *voiceIDM
 struct Fixture {
   ScratchDir dir;
   FakeTTS fake;
-  ScopedEnv env{s3::testing::clearedAwsEnvironment()};
+  ScopedEnv env{kit::testing::clearedAwsEnvironment()};
   Config config;
   std::vector<AudioSegment> segments;
 
@@ -334,16 +335,17 @@ TEST(ProcessSegment, AnAnswerLongerThanItsTextCanSayIsRefused) {
 // The three sources in order against the real S3 peer.
 struct S3Fixture : Fixture {
   explicit S3Fixture(std::vector<std::string> texts) : Fixture(std::move(texts)) {
-    for (const auto& [name, value] : s3::testing::s3rverEnvironment(s3::testing::sharedS3rver())) {
+    for (const auto& [name, value] :
+         kit::testing::s3rverEnvironment(kit::testing::sharedS3rver())) {
       env.set(name, value);
     }
     env.set("ELEVENLABS_BASE_URL", fake.baseURL());
-    config.S3Bucket = s3::testing::testBucket;
+    config.S3Bucket = kit::testing::testBucket;
   }
 };
 
-#define REQUIRE_S3RVER()                                                     \
-  if (const auto& peer = s3::testing::sharedS3rver(); !peer.problem.empty()) \
+#define REQUIRE_S3RVER()                                                      \
+  if (const auto& peer = kit::testing::sharedS3rver(); !peer.problem.empty()) \
   GTEST_SKIP() << "no S3 peer: " << peer.problem
 
 // A checksum-like name no other test uses, so the shared bucket starts without it.

@@ -346,8 +346,8 @@ TEST(Http, ACutBodyIsAnErrorOrOnRequestAPartialResponse) {
 
 TEST(Http, OnlyAnExchangeWithoutProgressForTheLimitIsCutAndThatIsTransient) {
   LocalServer local;
-  const s3::testing::ScopedEnv limit(
-      s3::testing::ScopedEnv::Changes{{"KIT_TEST_NO_PROGRESS_SECONDS", "1"}});
+  const kit::testing::ScopedEnv limit(
+      kit::testing::ScopedEnv::Changes{{"KIT_TEST_NO_PROGRESS_SECONDS", "1"}});
   const auto moving = exchangeHttpRequest({.url = local.url("/trickle"), .minimumRate = 1});
   ASSERT_TRUE(moving) << moving.error().error.message;
   EXPECT_EQ(moving->bodySize, 60u);

@@ -1,4 +1,4 @@
-#include "cmd/framedeck/test_images.h"
+#include "tests/support/test_images.h"
 
 #include <jpeglib.h>
 #include <spng.h>
@@ -8,7 +8,10 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace framedeck::testing {
+namespace kit::testing {
+
+using framedeck::Image;
+using framedeck::PixelLayout;
 
 Image solidImage(int width, int height, Rgb color, int x0, int y0) {
   Image image;
@@ -119,4 +122,4 @@ std::string encodeJpeg(int width, int height, int components, const std::vector<
   return jpeg;
 }
 
-}  // namespace framedeck::testing
+}  // namespace kit::testing

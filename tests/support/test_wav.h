@@ -1,14 +1,16 @@
-// Test inputs: WAV files built byte by byte, so that every field and chunk
-// can be chosen, and frames of chosen loudness.
+// WAV files in the tests: built byte by byte, so that every field and chunk
+// can be chosen, with frames of chosen loudness; and read back through the
+// kit's own WAV reader.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "internal/audio/wav.h"
 
-namespace splitting::testing {
+namespace kit::testing {
 
 inline std::string le(uint64_t value, int bytes) {
   std::string out;
@@ -56,4 +58,17 @@ inline std::string sample(int bits, int32_t v) {
   return le(static_cast<uint32_t>(v), bits / 8);
 }
 
-}  // namespace splitting::testing
+// A WAV file as the kit reads it: its format and the bytes of its frames
+// (up to the data chunk's declared size, or the end of the file).
+struct WavContent {
+  audio::Header header;
+  std::string frames;
+};
+
+// Reads the WAV file at path; a file that is none fails the test.
+WavContent readWav(const std::string& path);
+
+// The samples of a 16-bit WAV file at path, every channel's in turn.
+std::vector<int16_t> pcm16Samples(const std::string& path);
+
+}  // namespace kit::testing

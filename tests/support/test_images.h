@@ -9,15 +9,15 @@
 
 #include "cmd/framedeck/image.h"
 
-namespace framedeck::testing {
+namespace kit::testing {
 
 using Rgb = std::array<uint8_t, 3>;
 
 // An opaque 8-bit image of one colour, its rectangle at (x0, y0).
-Image solidImage(int width, int height, Rgb color, int x0 = 0, int y0 = 0);
+framedeck::Image solidImage(int width, int height, Rgb color, int x0 = 0, int y0 = 0);
 
 // A premultiplied 16-bit image from explicit samples (4 per pixel).
-Image rgba16Image(int width, int height, std::vector<uint16_t> samples);
+framedeck::Image rgba16Image(int width, int height, std::vector<uint16_t> samples);
 
 struct PngSpec {
   uint32_t width = 1;
@@ -42,10 +42,10 @@ std::string encodeJpeg(int width, int height, int components, const std::vector<
                        int quality = 95);
 
 // A PNG file of an opaque 8-bit RGB image.
-std::string encodeRgbPng(const Image& image);
+std::string encodeRgbPng(const framedeck::Image& image);
 
 // png with the width and height of its header replaced (and the header's
 // CRC made to match), as a file that lies about its size would have them.
 std::string withPngSize(std::string png, uint32_t width, uint32_t height);
 
-}  // namespace framedeck::testing
+}  // namespace kit::testing
