@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cmd/dubcast/clips/clip_options.h"
+#include "cmd/dubcast/clips/clip_source.h"
 #include "cmd/dubcast/report.h"
 #include "cmd/dubcast/script/segment.h"
 #include "cmd/dubcast/speech/service_calls.h"
@@ -17,9 +18,6 @@
 #include "internal/base/core/error.h"
 
 namespace dubcast {
-
-// Where a clip came from.
-enum class ClipSource { LocalCache, S3, Synthesised };
 
 // Puts segments[i]'s clip at its Path, reporting where it came from.
 // Several segments may be made at once: each writes only its own clip.
