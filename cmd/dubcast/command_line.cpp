@@ -1,16 +1,10 @@
 #include "cmd/dubcast/command_line.h"
 
-#include <cmath>
-#include <utility>
-
 #include "cmd/dubcast/clips/cache_folder.h"
-#include "cmd/dubcast/delivery/delivery.h"
 #include "cmd/dubcast/environment.h"
 #include "cmd/dubcast/repeated_flag.h"
 #include "cmd/dubcast/run.h"
-#include "cmd/dubcast/timeline/stretch.h"
 #include "internal/base/core/paths.h"
-#include "internal/base/core/text.h"
 #include "internal/base/platform/folders.h"
 
 namespace dubcast {
@@ -25,73 +19,80 @@ std::string defaultVoice() {
   return voice.empty() ? "Cobalt" : voice;
 }
 
-// speakerVoice receives the last --speaker-voice; allValues reads them all.
-// loudness receives --loudness, which counts only when given.
-base::OptionTable declareOptions(Config& c, std::string& speakerVoice, double& loudness) {
+// Options as the command line gives them, before they are parsed into the
+// configuration.
+struct OptionsAsGiven {
+  std::string speakerVoice;  // the last --speaker-voice; allValues reads them all
+  double loudness = 0;       // --loudness, which counts only when given
+  std::string fit = "push";
+  std::string background;
+};
+
+base::OptionTable declareOptions(Config& c, OptionsAsGiven& asGiven) {
   base::OptionTable options;
-  base::addString(options, {"vtt", 'v'}, &c.VTTFile, "", "VTT file to process");
-  base::addString(options, "say", &c.SayText, "", "Text to speak instead of providing a VTT file");
-  base::addString(options, "text", &c.TextFile, "",
+  base::addString(options, {"vtt", 'v'}, &c.script.VTTFile, "", "VTT file to process");
+  base::addString(options, "say", &c.script.SayText, "", "Text to speak instead of providing a VTT file");
+  base::addString(options, "text", &c.script.TextFile, "",
                   "Plain text file to speak instead of providing a VTT file");
-  base::addString(options, {"voice", 'd'}, &c.DefaultVoice, defaultVoice(),
+  base::addString(options, {"voice", 'd'}, &c.speech.DefaultVoice, defaultVoice(),
                   "Voice name (Amber, Basil, Cobalt, Juniper), ElevenLabs voice ID, or "
                   "espeak:<voice> for an offline voice (env: DUBCAST_DEFAULT_VOICE)");
-  base::addString(options, {"key-file", 'k'}, &c.APIKeyFile, defaultKeyFile(),
+  base::addString(options, {"key-file", 'k'}, &c.speech.APIKeyFile, defaultKeyFile(),
                   "File containing ElevenLabs API key");
-  base::addString(options, {"temp-dir", 't'}, &c.TempDir, defaultTempDir(),
+  base::addString(options, {"temp-dir", 't'}, &c.clips.TempDir, defaultTempDir(),
                   "Temporary directory for audio segments");
-  base::addInt(options, {"limit", 'l'}, &c.Limit, 0,
+  base::addInt(options, {"limit", 'l'}, &c.script.Limit, 0,
                "Limit number of segments to process (0 for unlimited)");
-  base::addDuration(options, {"padding", 'p'}, &c.Padding, base::Duration{0},
+  base::addDuration(options, {"padding", 'p'}, &c.script.Padding, base::Duration{0},
                     "Extra padding to add to the end of the output audio (e.g. '5s', '1m')");
-  base::addBool(options, {"autopad", 'a'}, &c.AutoPad, false,
+  base::addBool(options, {"autopad", 'a'}, &c.script.AutoPad, false,
                 "Automatically calculate and add sufficient padding to fit all audio segments");
-  base::addBool(options, "autospeed", &c.AutoSpeed, false,
+  base::addBool(options, "autospeed", &c.speech.AutoSpeed, false,
                 "Automatically speed up segments that are too long");
-  base::addFloat(options, {"speed", 'S'}, &c.Speed, 1,
+  base::addFloat(options, {"speed", 'S'}, &c.speech.Speed, 1,
                  "Default speed for all segments (range: 0.7-1.2)");
-  base::addString(options, {"output", 'o'}, &c.OutputFile, "output.wav", "Output audio file");
+  base::addString(options, {"output", 'o'}, &c.delivery.OutputFile, "output.wav", "Output audio file");
   base::addBool(options, {"dry-run", 'n'}, &c.DryRun, false,
                 "Display segments information without processing");
   base::addString(
-      options, {"s3-bucket", 's'}, &c.S3Bucket, "",
+      options, {"s3-bucket", 's'}, &c.clips.S3Bucket, "",
       "S3 bucket for caching audio segments (defaults to DUBCAST_S3_BUCKET env var) [untested]");
-  base::addString(options, {"format", 'f'}, &c.OutputFormat, "pcm_44100",
+  base::addString(options, {"format", 'f'}, &c.speech.OutputFormat, "pcm_44100",
                   "Output format for ElevenLabs API (pcm_44100 is the only one that has been "
                   "tested)");
-  base::addString(options, "voice-map", &c.VoiceMapFile, "",
+  base::addString(options, "voice-map", &c.speech.VoiceMapFile, "",
                   "File of lines \"Speaker = Voice\" choosing the voice of each speaker "
                   "named in the VTT file (a voice name, voice ID or espeak:<voice>)");
-  base::addString(options, "speaker-voice", &speakerVoice, "",
+  base::addString(options, "speaker-voice", &asGiven.speakerVoice, "",
                   "Voice of one speaker, as Speaker=Voice (repeatable; overrides --voice-map)");
-  base::addString(options, "fit", &c.Fit, c.Fit,
+  base::addString(options, "fit", &asGiven.fit, asGiven.fit,
                   "What to do with a clip longer than its cue: push (later clips wait) or "
                   "stretch (speed it up, keeping its pitch, up to --max-stretch)");
-  base::addFloat(options, "max-stretch", &c.MaxStretch, c.MaxStretch,
+  base::addFloat(options, "max-stretch", &c.fit.MaxStretch, c.fit.MaxStretch,
                  "Largest speed-up of a clip by --fit stretch");
   base::addBool(options, {"quiet", 'q'}, &c.Quiet, false,
                 "Print only warnings, errors and a closing summary line");
-  base::addString(options, "video", &c.VideoFile, "",
+  base::addString(options, "video", &c.delivery.VideoFile, "",
                   "Video to dub: the output (.mp4 or .mkv) is this video with the dub as its "
                   "first audio track");
-  base::addBool(options, "keep-original", &c.KeepOriginal, false,
+  base::addBool(options, "keep-original", &c.delivery.KeepOriginal, false,
                 "Keep the video's own audio as a second track");
-  base::addString(options, "dub-language", &c.DubLanguage, "",
+  base::addString(options, "dub-language", &c.delivery.DubLanguage, "",
                   "Language of the dub track, as an ISO 639-2 code (e.g. eng)");
-  base::addString(options, "original-language", &c.OriginalLanguage, "",
+  base::addString(options, "original-language", &c.delivery.OriginalLanguage, "",
                   "Language of the original track, as an ISO 639-2 code (e.g. deu)");
-  base::addString(options, "background", &c.Background, "",
+  base::addString(options, "background", &asGiven.background, "",
                   "Audio file, or \"video\" for the video's own sound, mixed under the dub");
-  base::addFloat(options, "background-volume", &c.BackgroundVolume, c.BackgroundVolume,
+  base::addFloat(options, "background-volume", &c.delivery.BackgroundVolume, c.delivery.BackgroundVolume,
                  "Level of the background in dB");
-  base::addFloat(options, "duck", &c.Duck, c.Duck,
+  base::addFloat(options, "duck", &c.delivery.Duck, c.delivery.Duck,
                  "How many dB the background is lowered while the dub speaks");
-  base::addFloat(options, "loudness", &loudness, 0,
+  base::addFloat(options, "loudness", &asGiven.loudness, 0,
                  "Bring the output to this loudness in LUFS (e.g. -16 online, -23 broadcast), "
                  "its true peak at most -1 dBTP");
-  base::addInt(options, "jobs", &c.Jobs, c.Jobs,
+  base::addInt(options, "jobs", &c.clips.Jobs, c.clips.Jobs,
                "Number of clips synthesised, downloaded or uploaded at once");
-  base::addInt(options, "retries", &c.Retries, c.Retries,
+  base::addInt(options, "retries", &c.clips.Retries, c.clips.Retries,
                "Attempts per request to the speech service or S3 when it fails in passing (1 "
                "for no retry)");
   base::markRequired(options, "output");
@@ -99,9 +100,10 @@ base::OptionTable declareOptions(Config& c, std::string& speakerVoice, double& l
 }
 
 // The background's level and duck mean nothing without a background.
-base::Result<void> checkBackgroundOptions(const base::OptionTable& options, const Config& config) {
+base::Result<void> checkBackgroundOptions(const base::OptionTable& options,
+                                          const DeliveryOptions& delivery) {
   for (const char* option : {"background-volume", "duck"}) {
-    if (base::isGiven(options, option) && config.Background.empty()) {
+    if (base::isGiven(options, option) && delivery.Background.kind == BackgroundSound::Kind::None) {
       return base::fail(std::string("--") + option + " needs --background");
     }
   }
@@ -110,55 +112,23 @@ base::Result<void> checkBackgroundOptions(const base::OptionTable& options, cons
 
 }  // namespace
 
-base::Result<void> validateInput(const Config& config) {
-  const int given = !config.VTTFile.empty() + !config.SayText.empty() + !config.TextFile.empty();
-  if (given == 0) return base::fail("one of --vtt, --say, or --text must be provided");
-  if (given > 1) return base::fail("only one of --vtt, --say, or --text may be provided");
-  return {};
-}
-
-base::Result<void> validateFit(const Config& config) {
-  if (config.Fit != "push" && config.Fit != "stretch") {
-    return base::invalidValue(base::DashStyle::Long, "fit", base::quote(config.Fit),
-                              "use push or stretch");
-  }
-  if (config.Fit == "stretch" && !canStretch()) {
-    return base::fail("--fit stretch is not available: this dubcast was built without Rubber Band");
-  }
-  // Speech sped up more than four times is no longer understood.
-  if (!(config.MaxStretch >= 1 && config.MaxStretch <= 4)) {
-    return base::invalidValue(base::DashStyle::Long, "max-stretch",
-                              base::floatText(config.MaxStretch), "use a number from 1 to 4");
-  }
-  return {};
-}
-
-base::Result<void> validateServiceSettings(const Config& config) {
-  for (const auto& [name, value] : {std::pair{"jobs", config.Jobs}, {"retries", config.Retries}}) {
-    if (value < 1) {
-      return base::invalidValue(base::DashStyle::Long, name, std::to_string(value),
-                                "use 1 or more");
-    }
-  }
-  return {};
-}
-
 int runCommandLine(const base::CommandLine& line) {
   Config config;
-  std::string speakerVoice;
-  double loudness = 0;
+  OptionsAsGiven asGiven;
   base::ProgramSpec spec{.name = "dubcast",
                          .style = base::DashStyle::Long,
                          .description = "Convert VTT subtitles to speech using ElevenLabs",
-                         .options = declareOptions(config, speakerVoice, loudness)};
+                         .options = declareOptions(config, asGiven)};
   spec.run = [&]() -> base::Result<int> {
-    TRY_VOID(validateInput(config));
-    TRY_VOID(validateFit(config));
-    if (base::isGiven(spec.options, "loudness")) config.Loudness = loudness;
-    TRY_VOID(checkBackgroundOptions(spec.options, config));
-    TRY_VOID(validateDelivery(config));
-    TRY_VOID(validateServiceSettings(config));
-    config.SpeakerVoices = allValues(spec.options, line.args, "speaker-voice");
+    TRY_VOID(validateInput(config.script));
+    config.fit.Fit = TRY(parseFit(asGiven.fit));
+    TRY_VOID(validateFit(config.fit));
+    if (base::isGiven(spec.options, "loudness")) config.delivery.Loudness = asGiven.loudness;
+    config.delivery.Background = parseBackground(asGiven.background);
+    TRY_VOID(checkBackgroundOptions(spec.options, config.delivery));
+    TRY_VOID(validateDelivery(config.delivery));
+    TRY_VOID(validateServiceSettings(config.clips));
+    config.speech.SpeakerVoices = allValues(spec.options, line.args, "speaker-voice");
     TRY_VOID(
         run(config, line.out, line.err, line.errIsTerminal && !config.Quiet ? &line.err : nullptr));
     return 0;

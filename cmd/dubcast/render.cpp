@@ -1,8 +1,5 @@
 #include "cmd/dubcast/render.h"
 
-#include <fmt/format.h>
-#include <fmt/ostream.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <map>
@@ -42,18 +39,19 @@ base::Duration timelineEnd(const Subtitles& subs, size_t planned) {
 // the speed cannot go higher (at the ceiling; a speed that is not a number
 // is refused before the run).
 bool raiseSpeed(std::vector<AudioSegment>& segments, size_t k, const Config& config,
-                std::ostream& out) {
+                Report& report) {
   AudioSegment& segment = segments[k];
   const double speed = std::min(segment.Speed + kSpeedStep, kSpeedCeiling);
   if (speed == segment.Speed) return false;
-  fmt::print(out, "Segment {} needs to be regenerated with speed {:.1f}\n", k + 1, speed);
+  report.note("Segment {} needs to be regenerated with speed {:.1f}", k + 1, speed);
   segment.Speed = speed;
   const std::string& prevText = k > 0 ? segments[k - 1].Text : "";
   const std::string& nextText = k + 1 < segments.size() ? segments[k + 1].Text : "";
+  const SpeechOptions& speech = config.speech;
   segment.Checksum =
-      calculateChecksum(segment.Text, prevText, nextText, getVoiceID(voiceOf(segment, config)),
-                        speed, config.OutputFormat);
-  segment.Path = clipPath(config, segment.Checksum);
+      calculateChecksum(segment.Text, prevText, nextText, getVoiceID(voiceOf(segment, speech)),
+                        speed, speech.OutputFormat);
+  segment.Path = clipPath(config.clips.TempDir, speech.OutputFormat, segment.Checksum);
   return true;
 }
 
@@ -61,14 +59,15 @@ bool raiseSpeed(std::vector<AudioSegment>& segments, size_t k, const Config& con
 // stretched: the first clip longer than its cue whose speed can still go up
 // is made again. False when there is none; the rest is left to stretching.
 base::Result<bool> regenerateFirstOverrun(std::vector<AudioSegment>& segments, const Config& config,
-                                          const std::string& apiKey, std::ostream& out,
+                                          const std::string& apiKey, Report& report,
                                           const ServiceCalls& calls, ClipOrigins& origins) {
   auto overruns = clipsLongerThanCues(segments);
   if (!overruns) return base::wrap("failed to mix audio", overruns.error());
   for (const size_t k : *overruns) {
-    if (raiseSpeed(segments, k, config, out)) {
-      noteClip(origins, k, segments[k].Path,
-               TRY(processSegment(segments, k, config, apiKey, out, calls)));
+    if (raiseSpeed(segments, k, config, report)) {
+      noteClip(
+          origins, k, segments[k].Path,
+          TRY(processSegment(segments, k, config.speech, config.clips, apiKey, report, calls)));
       return true;
     }
   }
@@ -117,18 +116,19 @@ class SharedClips {
 // never finish: a plan with an offline voice is made one clip at a time.
 int jobsFor(const std::vector<AudioSegment>& segments, const Config& config) {
   const bool offline = std::ranges::any_of(segments, [&](const AudioSegment& segment) {
-    return isEspeakVoice(voiceOf(segment, config));
+    return isEspeakVoice(voiceOf(segment, config.speech));
   });
-  return offline ? 1 : static_cast<int>(config.Jobs);
+  return offline ? 1 : static_cast<int>(config.clips.Jobs);
 }
 
-// Every segment's clip, up to config.Jobs made at once, each noted in
-// origins; the lines and the failure reported are those of making them one
-// after another. A bar over the clips goes to progressBar when not null.
+// Every segment's clip, up to Jobs made at once, each noted in origins; the
+// lines and the failure reported are those of making them one after
+// another. A bar over the clips goes to progressBar when not null.
 base::Result<void> makeClips(const std::vector<AudioSegment>& segments, const Config& config,
-                             const std::string& apiKey, std::ostream& out,
+                             const std::string& apiKey, const Report& report,
                              const ServiceCalls& calls, ClipOrigins& origins,
                              std::ostream* progressBar) {
+  std::ostream& out = report.lines();
   base::ProgressBar bar =
       base::startProgress(progressBar, "clips", static_cast<int64_t>(segments.size()));
   bar.before = &out;
@@ -141,7 +141,9 @@ base::Result<void> makeClips(const std::vector<AudioSegment>& segments, const Co
       segments.size(), jobsFor(segments, config),
       [&](size_t i, std::ostream& lines) -> base::Result<void> {
         shared.waitForEarlier(i);
-        auto source = processSegment(segments, i, config, apiKey, lines, calls);
+        Report clipReport = report.to(lines);
+        auto source =
+            processSegment(segments, i, config.speech, config.clips, apiKey, clipReport, calls);
         shared.markDone(i);
         if (!source) return std::unexpected(source.error());
         sources[i] = *source;
@@ -159,8 +161,8 @@ base::Result<void> makeClips(const std::vector<AudioSegment>& segments, const Co
 // first request: an output longer than a WAV file can hold (with automatic
 // padding the output is at least the timeline plus its margin). Whether it
 // can be written is checked before the run reads its key.
-base::Result<void> checkBeforeSynthesis(const Config& config, base::Duration totalDuration) {
-  const base::Duration padding = config.AutoPad ? kPaddingMargin : config.Padding;
+base::Result<void> checkBeforeSynthesis(const ScriptOptions& script, base::Duration totalDuration) {
+  const base::Duration padding = padsToFit(script) ? kPaddingMargin : script.Padding;
   TRY_VOID(outputSamples(totalDuration, padding, kSampleRate));
   return {};
 }
@@ -169,49 +171,54 @@ base::Result<void> checkBeforeSynthesis(const Config& config, base::Duration tot
 
 base::Result<RunSummary> processSegments(std::vector<AudioSegment>& segments, const Config& config,
                                          const std::string& apiKey, const Subtitles& subs,
-                                         std::ostream& out, const ServiceCalls& calls,
+                                         Report& report, const ServiceCalls& calls,
                                          std::ostream* progressBar) {
   const base::Duration totalDuration = timelineEnd(subs, segments.size());
-  Delivery delivery = TRY(prepareDelivery(config, kSampleRate));
-  TRY_VOID(checkBeforeSynthesis(config, totalDuration));
-  const bool stretching = config.Fit == "stretch";
+  const ScriptOptions& script = config.script;
+  const bool autoSpeed = config.speech.AutoSpeed;
+  Delivery delivery = TRY(prepareDelivery(config.delivery, config.clips.TempDir, kSampleRate));
+  TRY_VOID(checkBeforeSynthesis(script, totalDuration));
+  const bool stretching = config.fit.Fit == Fit::Stretch;
   ClipOrigins origins;
   for (;;) {
-    TRY_VOID(makeClips(segments, config, apiKey, out, calls, origins, progressBar));
-    if (stretching && config.AutoSpeed) {
-      if (TRY(regenerateFirstOverrun(segments, config, apiKey, out, calls, origins))) continue;
+    TRY_VOID(makeClips(segments, config, apiKey, report, calls, origins, progressBar));
+    if (stretching && autoSpeed) {
+      if (TRY(regenerateFirstOverrun(segments, config, apiKey, report, calls, origins))) continue;
     }
     FitSummary fit;
     std::vector<AudioSegment> stretched;
-    if (stretching) stretched = TRY(fitByStretching(segments, subs, config, out, fit));
+    if (stretching) {
+      stretched =
+          TRY(fitByStretching(segments, subs, config.fit, config.clips.TempDir, report, fit));
+    }
     const std::vector<AudioSegment>& placed = stretching ? stretched : segments;
-    base::Duration padding = config.Padding;
-    if (config.AutoPad) {
-      out << "Calculating required padding automatically...\n";
+    base::Duration padding = script.Padding;
+    if (padsToFit(script)) {
+      report.note("Calculating required padding automatically...");
       auto required = calculateRequiredPadding(placed, totalDuration, kSampleRate);
       if (!required) return base::wrap("failed to calculate required padding", required.error());
       padding = *required;
-      fmt::print(out, "Using automatically calculated padding of {}\n",
-                 base::durationText(padding));
+      report.note("Using automatically calculated padding of {}", base::durationText(padding));
     }
-    out << "Mixing audio segments...\n";
+    report.note("Mixing audio segments...");
     // Stretching follows regeneration: no clip is made faster after it.
     auto mixed =
-        mixAudio(placed, totalDuration, kSampleRate, padding, config.AutoSpeed && !stretching, out);
+        mixAudio(placed, totalDuration, kSampleRate, padding, autoSpeed && !stretching, report);
     if (!mixed) return base::wrap("failed to mix audio", mixed.error());
     if (const auto* overrun = std::get_if<ClipOverrun>(&*mixed)) {
-      if (!raiseSpeed(segments, overrun->segment, config, out)) {
+      if (!raiseSpeed(segments, overrun->segment, config, report)) {
         return base::fail("failed to mix audio: " + overrunText(*overrun));
       }
       const size_t k = overrun->segment;
-      noteClip(origins, k, segments[k].Path,
-               TRY(processSegment(segments, k, config, apiKey, out, calls)));
+      noteClip(
+          origins, k, segments[k].Path,
+          TRY(processSegment(segments, k, config.speech, config.clips, apiKey, report, calls)));
       continue;
     }
     const Mix& mix = std::get<Mix>(*mixed);
-    TRY_VOID(deliverMix(mix, delivery, config, out));
-    if (stretching) out << summaryLine(fit) << '\n';
-    out << std::flush;
+    TRY_VOID(deliverMix(mix, delivery, config.delivery, report));
+    if (stretching) report.note("{}", summaryLine(fit));
+    report.flush();
     return summarise(mix, origins, delivery.target.path);
   }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cmd/dubcast/config.h"
+#include "cmd/dubcast/report.h"
 #include "cmd/dubcast/run_summary.h"
 #include "cmd/dubcast/script/segment.h"
 #include "cmd/dubcast/script/subtitles.h"
@@ -16,11 +17,11 @@
 namespace dubcast {
 
 // segments is changed in place when a clip is regenerated at a new speed;
-// progress goes to out, in segment order however many clips are made at once
-// (config.Jobs), and a bar over the clips to progressBar when not null.
+// progress is reported in segment order however many clips are made at once
+// (Jobs), and a bar over the clips drawn on progressBar when not null.
 base::Result<RunSummary> processSegments(std::vector<AudioSegment>& segments, const Config& config,
                                          const std::string& apiKey, const Subtitles& subs,
-                                         std::ostream& out, const ServiceCalls& calls = {},
+                                         Report& report, const ServiceCalls& calls = {},
                                          std::ostream* progressBar = nullptr);
 
 }  // namespace dubcast

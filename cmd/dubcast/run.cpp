@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ostream>
 
 #include "cmd/dubcast/clips/cache_folder.h"
 #include "cmd/dubcast/delivery/output_check.h"
 #include "cmd/dubcast/delivery/output_target.h"
 #include "cmd/dubcast/environment.h"
-#include "cmd/dubcast/quiet_output.h"
 #include "cmd/dubcast/render.h"
+#include "cmd/dubcast/report.h"
 #include "cmd/dubcast/script/planning.h"
 #include "cmd/dubcast/speech/espeak_voice.h"
 #include "cmd/dubcast/speech/output_format.h"
@@ -40,29 +39,26 @@ base::Result<std::string> readAPIKey(const std::string& keyFile) {
   return std::string(base::trimSpace(*content));
 }
 
-base::Result<Subtitles> readInput(Config& config) {
-  if (!config.SayText.empty()) {
-    config.AutoPad = true;
-    return buildSingleSegmentSubtitles(config.SayText);
-  }
-  if (config.TextFile.empty()) {
-    auto subs = readSubtitleFile(config.VTTFile);
+// A single text is one cue, padded to fit (padsToFit).
+base::Result<Subtitles> readInput(const ScriptOptions& script) {
+  if (!script.SayText.empty()) return buildSingleSegmentSubtitles(script.SayText);
+  if (script.TextFile.empty()) {
+    auto subs = readSubtitleFile(script.VTTFile);
     if (!subs) return base::wrap("failed to open VTT file", subs.error());
     // Nothing to dub is a mistake, not a silent output.
-    if (subs->empty()) return base::fail("no cues found in " + config.VTTFile);
+    if (subs->empty()) return base::fail("no cues found in " + script.VTTFile);
     return subs;
   }
-  auto content = base::readBoundedFile(config.TextFile, base::kMaxSettingsFileSize);
+  auto content = base::readBoundedFile(script.TextFile, base::kMaxSettingsFileSize);
   if (!content) return base::wrap("failed to read text file", content.error());
-  config.AutoPad = true;
   return buildSingleSegmentSubtitles(std::string(base::trimSpace(*content)));
 }
 
 // The first segment spoken by a service voice, or plan.end().
 std::vector<AudioSegment>::const_iterator firstServiceSegment(const std::vector<AudioSegment>& plan,
-                                                              const Config& config) {
+                                                              const SpeechOptions& speech) {
   return std::ranges::find_if(
-      plan, [&](const AudioSegment& segment) { return !isEspeakVoice(voiceOf(segment, config)); });
+      plan, [&](const AudioSegment& segment) { return !isEspeakVoice(voiceOf(segment, speech)); });
 }
 
 // The service answers a speed outside its range with an error for every
@@ -86,14 +82,15 @@ base::Result<void> checkSpeed(double speed, const std::string& serviceVoice) {
 
 // With voices per speaker, the key is read only when a segment is spoken by
 // a service voice; the error names the first such segment.
-base::Result<std::string> keyForPlan(const std::vector<AudioSegment>& plan, const Config& config) {
-  const auto spoken = firstServiceSegment(plan, config);
+base::Result<std::string> keyForPlan(const std::vector<AudioSegment>& plan,
+                                     const SpeechOptions& speech) {
+  const auto spoken = firstServiceSegment(plan, speech);
   if (spoken == plan.end()) return "";
-  auto key = readAPIKey(config.APIKeyFile);
+  auto key = readAPIKey(speech.APIKeyFile);
   if (key) return key;
   const size_t k = static_cast<size_t>(spoken - plan.begin()) + 1;
   return base::wrap(fmt::format("the service voice {} of segment {} needs an API key",
-                                voiceLabel(*spoken, config), k),
+                                voiceLabel(*spoken, speech), k),
                     key.error());
 }
 
@@ -102,15 +99,15 @@ base::Result<std::string> keyForPlan(const std::vector<AudioSegment>& plan, cons
 // fitted by stretching.
 std::vector<std::string> dryRunDetails(const std::vector<AudioSegment>& plan, const Subtitles& subs,
                                        const Config& config) {
-  const bool mapped = mapsSpeakers(config);
-  const bool stretching = config.Fit == "stretch";
+  const bool mapped = mapsSpeakers(config.speech);
+  const bool stretching = config.fit.Fit == Fit::Stretch;
   if (!mapped && !stretching) return {};
   std::vector<std::string> details(plan.size());
-  if (stretching) details = stretchDetails(plan, subs, config);
+  if (stretching) details = stretchDetails(plan, subs, config.fit);
   for (size_t i = 0; mapped && i < plan.size(); i++) {
     std::string lines;
     if (!plan[i].Speaker.empty()) lines += "  Speaker: " + plan[i].Speaker + '\n';
-    lines += "  Voice: " + voiceOf(plan[i], config) + '\n';
+    lines += "  Voice: " + voiceOf(plan[i], config.speech) + '\n';
     details[i].insert(0, lines);
   }
   return details;
@@ -123,52 +120,58 @@ base::Result<void> run(Config config, std::ostream& out, std::ostream& err,
   // A format that cannot become a clip, a voice that does not exist, a voice
   // map with a mistake, or an output that cannot be written is refused
   // before anything is made or sent.
-  TRY_VOID(parseOutputFormat(config.OutputFormat));
-  if (auto voice = checkVoice(config.DefaultVoice); !voice) {
+  const SpeechOptions& speech = config.speech;
+  TRY_VOID(parseOutputFormat(speech.OutputFormat));
+  if (auto voice = checkVoice(speech.DefaultVoice); !voice) {
     return base::wrap("invalid --voice", voice.error());
   }
-  const bool mapped = mapsSpeakers(config);
-  const VoiceMap voices = mapped ? TRY(loadVoiceMap(config)) : VoiceMap{};
+  const bool mapped = mapsSpeakers(speech);
+  const VoiceMap voices = mapped ? TRY(loadVoiceMap(speech)) : VoiceMap{};
   // With speakers mapped, the voices in use are known once the plan is.
   if (!mapped) {
     TRY_VOID(
-        checkSpeed(config.Speed, isEspeakVoice(config.DefaultVoice) ? "" : config.DefaultVoice));
+        checkSpeed(speech.Speed, isEspeakVoice(speech.DefaultVoice) ? "" : speech.DefaultVoice));
   }
   if (!config.DryRun) {
-    const OutputTarget target = TRY(outputTarget(config.OutputFile, !config.VideoFile.empty()));
+    const DeliveryOptions& delivery = config.delivery;
+    const OutputTarget target = TRY(outputTarget(delivery.OutputFile, !delivery.VideoFile.empty()));
     TRY_VOID(checkOutputWritable(target.path));
   }
-  if (config.S3Bucket.empty()) config.S3Bucket = environmentValue("DUBCAST_S3_BUCKET");
-  TRY_VOID(prepareCacheFolder(config.TempDir));
-  WarningsOnly quiet(out);
-  std::ostream& progress = config.Quiet ? quiet.stream : out;
+  ClipOptions& clips = config.clips;
+  if (clips.S3Bucket.empty()) clips.S3Bucket = environmentValue("DUBCAST_S3_BUCKET");
+  TRY_VOID(prepareCacheFolder(clips.TempDir));
+  Report report(out, config.Quiet ? Verbosity::Quiet : Verbosity::Progress);
   // An offline voice needs no key, and a dry run sends nothing.
   const bool needsKey = !config.DryRun;
   std::string apiKey;
-  if (needsKey && !mapped && !isEspeakVoice(config.DefaultVoice)) {
-    apiKey = TRY(readAPIKey(config.APIKeyFile));
+  if (needsKey && !mapped && !isEspeakVoice(speech.DefaultVoice)) {
+    apiKey = TRY(readAPIKey(speech.APIKeyFile));
   }
-  const Subtitles subs = TRY(readInput(config));
-  std::vector<AudioSegment> plan = planSegments(subs, config, voices);
+  const Subtitles subs = TRY(readInput(config.script));
+  std::vector<AudioSegment> plan = planSegments(subs, config.script, speech, clips.TempDir, voices);
   if (mapped) {
-    const auto spoken = firstServiceSegment(plan, config);
-    TRY_VOID(checkSpeed(config.Speed, spoken == plan.end() ? "" : voiceLabel(*spoken, config)));
-    warnAboutAbsentSpeakers(voices, subs, progress);
-    if (needsKey) apiKey = TRY(keyForPlan(plan, config));
+    const auto spoken = firstServiceSegment(plan, speech);
+    TRY_VOID(checkSpeed(speech.Speed, spoken == plan.end() ? "" : voiceLabel(*spoken, speech)));
+    warnAboutAbsentSpeakers(voices, subs, report);
+    if (needsKey) apiKey = TRY(keyForPlan(plan, speech));
   }
   if (config.DryRun) {
-    printSegmentInfo(plan, out, dryRunDetails(plan, subs, config));
-    out << "Dry run completed. No audio files were generated or processed.\n" << std::flush;
+    printSegmentInfo(plan, report, dryRunDetails(plan, subs, config));
+    report.result("Dry run completed. No audio files were generated or processed.\n");
+    report.flush();
     // The listing is the whole result of a dry run: losing it is a failure.
-    if (!out) return base::fail("failed to write the dry-run listing to standard output");
+    if (!report.intact()) {
+      return base::fail("failed to write the dry-run listing to standard output");
+    }
     return {};
   }
-  base::InFlightLimit speech(static_cast<int>(config.Jobs));
+  base::InFlightLimit inFlight(static_cast<int>(clips.Jobs));
   const ServiceCalls calls{
-      {{.attempts = static_cast<int>(config.Retries)}, base::reportLinesTo(err)}, &speech};
+      {{.attempts = static_cast<int>(clips.Retries)}, base::reportLinesTo(err)}, &inFlight};
   const RunSummary summary =
-      TRY(processSegments(plan, config, apiKey, subs, progress, calls, progressBar));
-  out << runSummaryLine(summary) << '\n' << std::flush;
+      TRY(processSegments(plan, config, apiKey, subs, report, calls, progressBar));
+  report.result(runSummaryLine(summary) + '\n');
+  report.flush();
   return {};
 }
 

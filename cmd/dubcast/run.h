@@ -9,7 +9,8 @@
 
 namespace dubcast {
 
-// Progress goes to out; the notices of requests sent again go to err.
+// Progress is reported on out, as much as config.Quiet lets through; the
+// notices of requests sent again go to err.
 // progressBar, when not null, is the terminal that shows a bar over the clips.
 base::Result<void> run(Config config, std::ostream& out, std::ostream& err,
                        std::ostream* progressBar = nullptr);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cmd/dubcast/clips/clip_cache.h"
+#include "cmd/dubcast/clips/clip_source.h"
 #include "cmd/dubcast/timeline/mixer.h"
 #include "internal/base/core/duration.h"
 

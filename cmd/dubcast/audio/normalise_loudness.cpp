@@ -1,8 +1,5 @@
 #include "cmd/dubcast/audio/normalise_loudness.h"
 
-#include <fmt/format.h>
-#include <fmt/ostream.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -29,11 +26,11 @@ base::Result<Loudness> measure(const MixLayers& layers) {
 }  // namespace
 
 base::Result<void> normaliseLoudness(MixLayers& layers, double targetLufs, double peakLimitDb,
-                                     std::ostream& out) {
+                                     Report& report) {
   const Loudness measured = TRY(measure(layers));
   if (!std::isfinite(measured.integratedLufs)) {
-    fmt::print(out, "Warning: the output is silent: --loudness {} left it as it is\n",
-               base::floatText(targetLufs));
+    report.warning("the output is silent: --loudness {} left it as it is",
+                   base::floatText(targetLufs));
     return {};
   }
   double gainDb = targetLufs - measured.integratedLufs;
@@ -51,10 +48,9 @@ base::Result<void> normaliseLoudness(MixLayers& layers, double targetLufs, doubl
       yield = std::clamp((reached - lastReached) / (gainDb - lastGainDb), 0.1, 1.0);
     }
     if (pass == kLimitedPasses) {
-      fmt::print(out,
-                 "Warning: the output reaches {:.1f} LUFS, not {} LUFS: its true peak is held "
-                 "below {} dBTP\n",
-                 reached, base::floatText(targetLufs), base::floatText(kTruePeakCeilingDb));
+      report.warning(
+          "the output reaches {:.1f} LUFS, not {} LUFS: its true peak is held below {} dBTP",
+          reached, base::floatText(targetLufs), base::floatText(kTruePeakCeilingDb));
       return {};
     }
     lastGainDb = gainDb;

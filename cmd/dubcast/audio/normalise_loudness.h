@@ -4,8 +4,7 @@
 // limiter takes from the loudness.
 #pragma once
 
-#include <iosfwd>
-
+#include "cmd/dubcast/report.h"
 #include "cmd/dubcast/timeline/mix_stream.h"
 #include "internal/base/core/error.h"
 
@@ -14,8 +13,8 @@ namespace dubcast {
 // Sets the gain of layers, and its peak ceiling when it needs one, so that
 // the mix reads targetLufs with its true peak at most peakLimitDb. Each
 // measurement is one pass over the mix. Silence is left as it is; a
-// target that the ceiling puts out of reach is warned about on out.
+// target that the ceiling puts out of reach is warned about.
 base::Result<void> normaliseLoudness(MixLayers& layers, double targetLufs, double peakLimitDb,
-                                     std::ostream& out);
+                                     Report& report);
 
 }  // namespace dubcast

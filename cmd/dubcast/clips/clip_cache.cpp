@@ -1,7 +1,6 @@
 #include "cmd/dubcast/clips/clip_cache.h"
 
 #include <fmt/format.h>
-#include <fmt/ostream.h>
 
 #include <cmath>
 
@@ -29,9 +28,10 @@ std::string speedText(double speed) {
   return std::isfinite(speed) ? fmt::format("{:.2f}", speed) : base::floatText(speed);
 }
 
-TTSRequest ttsRequest(const std::vector<AudioSegment>& segments, size_t i, const Config& config) {
+TTSRequest ttsRequest(const std::vector<AudioSegment>& segments, size_t i,
+                      const SpeechOptions& speech) {
   const AudioSegment& segment = segments[i];
-  TTSRequest req{.Text = segment.Text, .ModelID = kModelID, .OutputFormat = config.OutputFormat};
+  TTSRequest req{.Text = segment.Text, .ModelID = kModelID, .OutputFormat = speech.OutputFormat};
   if (i > 0) req.PreviousText = segments[i - 1].Text;
   if (i + 1 < segments.size()) req.NextText = segments[i + 1].Text;
   if (segment.Speed != 1.0) req.VoiceSettings = VoiceSettings{segment.Speed};
@@ -50,58 +50,58 @@ base::Result<void> speakOffline(const std::string& voice, const AudioSegment& se
 }  // namespace
 
 base::Result<ClipSource> processSegment(const std::vector<AudioSegment>& segments, size_t i,
-                                        const Config& config, const std::string& apiKey,
-                                        std::ostream& out, const ServiceCalls& calls) {
+                                        const SpeechOptions& speech, const ClipOptions& clips,
+                                        const std::string& apiKey, Report& report,
+                                        const ServiceCalls& calls) {
   const AudioSegment& segment = segments[i];
   const size_t n = segments.size();
   const size_t k = i + 1;
 
-  bool found = TRY(takeLocalClip(segment.Path, out));
+  bool found = TRY(takeLocalClip(segment.Path, report));
   const ClipSource source = found ? ClipSource::LocalCache : ClipSource::S3;
-  if (found) fmt::print(out, "Segment {}/{} found in local cache: {}\n", k, n, segment.Path);
+  if (found) report.note("Segment {}/{} found in local cache: {}", k, n, segment.Path);
 
   const std::string key(base::baseName(segment.Path));
-  if (!found && !config.S3Bucket.empty()) {
-    auto exists = checkS3ForFile(config.S3Bucket, key, calls.retrying);
-    if (!exists) fmt::print(out, "Warning: Error checking S3: {}\n", exists.error().message);
+  if (!found && !clips.S3Bucket.empty()) {
+    auto exists = checkS3ForFile(clips.S3Bucket, key, calls.retrying);
+    if (!exists) report.warning("Error checking S3: {}", exists.error().message);
     if (exists && *exists) {
-      fmt::print(out, "Segment {}/{} found in S3 bucket, downloading...\n", k, n);
-      out.flush();
+      report.note("Segment {}/{} found in S3 bucket, downloading...", k, n);
+      report.flush();
       // A download that fails or brings no usable clip is made here instead.
-      auto downloaded = downloadFromS3(config.S3Bucket, key, segment.Path, maxClipFileSize(segment),
+      auto downloaded = downloadFromS3(clips.S3Bucket, key, segment.Path, maxClipFileSize(segment),
                                        calls.retrying);
       if (!downloaded) {
-        fmt::print(out, "Warning: Failed to download segment from S3: {}\n",
-                   downloaded.error().message);
+        report.warning("Failed to download segment from S3: {}", downloaded.error().message);
       }
       found = downloaded.has_value();
     }
   }
   if (found) {
-    fmt::print(out, "Using cached segment {}/{}: {}\n", k, n, segment.Path);
+    report.note("Using cached segment {}/{}: {}", k, n, segment.Path);
     return source;
   }
 
   if (segment.Speed != 1.0) {
-    fmt::print(out, "Using speed {} for segment {}\n", speedText(segment.Speed), k);
+    report.note("Using speed {} for segment {}", speedText(segment.Speed), k);
   }
-  fmt::print(
-      out, "Generating audio for segment {}/{} (from {} to {}) in {} format using voice {}... {}\n",
-      k, n, base::durationText(segment.StartTime), base::durationText(segment.EndTime),
-      config.OutputFormat, voiceLabel(segment, config), segment.Text);
-  out.flush();
-  const std::string& voice = voiceOf(segment, config);
+  report.note(
+      "Generating audio for segment {}/{} (from {} to {}) in {} format using voice {}... {}", k, n,
+      base::durationText(segment.StartTime), base::durationText(segment.EndTime),
+      speech.OutputFormat, voiceLabel(segment, speech), segment.Text);
+  report.flush();
+  const std::string& voice = voiceOf(segment, speech);
   TRY_VOID(isEspeakVoice(voice)
                ? speakOffline(voice, segment, k)
-               : synthesiseClip(apiKey, getVoiceID(voice), ttsRequest(segments, i, config),
+               : synthesiseClip(apiKey, getVoiceID(voice), ttsRequest(segments, i, speech),
                                 segment.Path, k, calls));
-  fmt::print(out, "Created segment {}: {}\n", k, segment.Path);
+  report.note("Created segment {}: {}", k, segment.Path);
 
-  if (!config.S3Bucket.empty()) {
-    fmt::print(out, "Uploading segment {} to S3 bucket {}...\n", k, config.S3Bucket);
-    out.flush();
-    if (auto uploaded = uploadToS3(config.S3Bucket, key, segment.Path, calls.retrying); !uploaded) {
-      fmt::print(out, "Warning: Failed to upload segment to S3: {}\n", uploaded.error().message);
+  if (!clips.S3Bucket.empty()) {
+    report.note("Uploading segment {} to S3 bucket {}...", k, clips.S3Bucket);
+    report.flush();
+    if (auto uploaded = uploadToS3(clips.S3Bucket, key, segment.Path, calls.retrying); !uploaded) {
+      report.warning("Failed to upload segment to S3: {}", uploaded.error().message);
     }
   }
   return ClipSource::Synthesised;

@@ -6,25 +6,24 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iostream>
 #include <string>
 #include <vector>
 
-#include "cmd/dubcast/config.h"
+#include "cmd/dubcast/clips/clip_options.h"
+#include "cmd/dubcast/clips/clip_source.h"
+#include "cmd/dubcast/report.h"
 #include "cmd/dubcast/script/segment.h"
 #include "cmd/dubcast/speech/service_calls.h"
+#include "cmd/dubcast/speech/speech_options.h"
 #include "internal/base/core/error.h"
 
 namespace dubcast {
 
-// Where a clip came from.
-enum class ClipSource { LocalCache, S3, Synthesised };
-
-// Puts segments[i]'s clip at its Path; progress and warnings go to out.
+// Puts segments[i]'s clip at its Path, reporting where it came from.
 // Several segments may be made at once: each writes only its own clip.
 base::Result<ClipSource> processSegment(const std::vector<AudioSegment>& segments, size_t i,
-                                        const Config& config, const std::string& apiKey,
-                                        std::ostream& out = std::cout,
+                                        const SpeechOptions& speech, const ClipOptions& clips,
+                                        const std::string& apiKey, Report& report,
                                         const ServiceCalls& calls = {});
 
 // True when the object exists, false (no error) when the service says it

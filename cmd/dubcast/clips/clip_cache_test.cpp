@@ -39,14 +39,15 @@ struct Fixture {
   ScratchDir dir;
   FakeTTS fake;
   ScopedEnv env{kit::testing::clearedAwsEnvironment()};
-  Config config;
+  SpeechOptions speech;
+  ClipOptions clips;
   std::vector<AudioSegment> segments;
 
   explicit Fixture(std::vector<std::string> texts) {
     env.set("ELEVENLABS_BASE_URL", fake.baseURL());
-    config.TempDir = dir.path;
-    config.OutputFormat = "pcm_44100";
-    config.DefaultVoice = tableVoice().first;
+    clips.TempDir = dir.path;
+    speech.OutputFormat = "pcm_44100";
+    speech.DefaultVoice = tableVoice().first;
     for (size_t i = 0; i < texts.size(); i++) {
       const std::string checksum = "c" + std::to_string(i);
       segments.push_back({dir.file(checksum + ".wav"), std::chrono::seconds(i),
@@ -57,7 +58,8 @@ struct Fixture {
   // processSegment's result and everything it printed.
   std::pair<base::Result<ClipSource>, std::string> process(size_t i) {
     std::ostringstream out;
-    auto result = processSegment(segments, i, config, "key", out);
+    Report report(out, Verbosity::Progress);
+    auto result = processSegment(segments, i, speech, clips, "key", report);
     return {std::move(result), out.str()};
   }
 };
@@ -75,7 +77,7 @@ TEST(ProcessSegment, AClipAtTheClipPathIsUsedUnchanged) {
   const std::string path = f.segments[0].Path;
   clipFile(f.dir, "c0.wav", 100);
   const std::string clip = f.dir.read("c0.wav");
-  f.config.S3Bucket = "bucket-never-asked";
+  f.clips.S3Bucket = "bucket-never-asked";
   const auto [result, out] = f.process(0);
   ASSERT_TRUE(result) << result.error().message;
   EXPECT_EQ(out, "Segment 1/1 found in local cache: " + path +
@@ -197,7 +199,7 @@ TEST(ProcessSegment, SynthesisesWithTheNeighboursAsContext) {
 
   // A single segment has no context at all; an unknown voice goes out as given.
   Fixture single({"alone"});
-  single.config.DefaultVoice = "customVoiceId123";
+  single.speech.DefaultVoice = "customVoiceId123";
   const auto [result, out] = single.process(0);
   ASSERT_TRUE(result) << result.error().message;
   EXPECT_THAT(out, HasSubstr("using voice customVoiceId123... alone\n"));
@@ -239,7 +241,7 @@ TEST(ProcessSegment, EveryFormatBecomesAClipAtTheCachesRate) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);
     ::unlink(f.segments[0].Path.c_str());
-    f.config.OutputFormat = c.format;
+    f.speech.OutputFormat = c.format;
     f.fake.script({{200, c.answer, -1, c.format.starts_with("mp3") ? "audio/mpeg" : ""}});
     const auto [result, out] = f.process(0);
     ASSERT_TRUE(result) << result.error().message;
@@ -255,7 +257,7 @@ TEST(ProcessSegment, EveryFormatBecomesAClipAtTheCachesRate) {
   // The default format's clip holds the answer's samples as they came.
   f.fake.script({{200, pcmTone(44100), -1}});
   ::unlink(f.segments[0].Path.c_str());
-  f.config.OutputFormat = "pcm_44100";
+  f.speech.OutputFormat = "pcm_44100";
   ASSERT_TRUE(f.process(0).first);
   const std::string expected = f.dir.file("expected.wav");
   ASSERT_TRUE(audio::saveToWAV(*audio::rawPCMToPCMAudio(pcmTone(44100), 44100), expected));
@@ -298,7 +300,7 @@ TEST(ProcessSegment, FailuresLeaveNoClipBehind) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Fixture f({"one"});
-    f.config.OutputFormat = c.format;
+    f.speech.OutputFormat = c.format;
     if (c.folderMissing) f.segments[0].Path = f.dir.file("gone/c0.wav");
     f.fake.script({c.reply});
     const auto [result, out] = f.process(0);
@@ -323,7 +325,7 @@ TEST(ProcessSegment, AnAnswerLongerThanItsTextCanSayIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);
-    f.config.OutputFormat = c.format;
+    f.speech.OutputFormat = c.format;
     f.fake.script({{200, c.answer, -1, c.format.starts_with("mp3") ? "audio/mpeg" : ""}});
     const auto [result, out] = f.process(0);
     ASSERT_FALSE(result);
@@ -340,7 +342,7 @@ struct S3Fixture : Fixture {
       env.set(name, value);
     }
     env.set("ELEVENLABS_BASE_URL", fake.baseURL());
-    config.S3Bucket = kit::testing::testBucket;
+    clips.S3Bucket = kit::testing::testBucket;
   }
 };
 
@@ -359,7 +361,7 @@ TEST(ProcessSegmentS3, AClipInTheBucketIsDownloadedAndNotSynthesised) {
   const std::string name = uniqueClipName("download");
   f.segments[0].Path = f.dir.file(name);
   const std::string stored = clipFile(f.dir, "stored.wav", 5000);
-  ASSERT_TRUE(uploadToS3(f.config.S3Bucket, name, stored));
+  ASSERT_TRUE(uploadToS3(f.clips.S3Bucket, name, stored));
 
   const auto [result, out] = f.process(0);
   ASSERT_TRUE(result) << result.error().message;
@@ -384,7 +386,7 @@ TEST(ProcessSegmentS3, ABadOrFailedDownloadIsReplacedBySynthesisAndUploadedAgain
     S3Fixture f({"one"});
     const std::string name = uniqueClipName(c.name);
     f.segments[0].Path = f.dir.file(name);
-    ASSERT_TRUE(uploadToS3(f.config.S3Bucket, name, f.dir.write("bad.bin", c.object)));
+    ASSERT_TRUE(uploadToS3(f.clips.S3Bucket, name, f.dir.write("bad.bin", c.object)));
 
     const auto [result, out] = f.process(0);
     ASSERT_TRUE(result) << result.error().message;
@@ -398,7 +400,7 @@ TEST(ProcessSegmentS3, ABadOrFailedDownloadIsReplacedBySynthesisAndUploadedAgain
                   "\nUploading segment 1 to S3 bucket test-bucket...\n");
     EXPECT_EQ(f.fake.calls().size(), 1u);
     // The bucket now holds the clip made here, which the next run takes.
-    ASSERT_TRUE(downloadFromS3(f.config.S3Bucket, name, f.dir.file("copy.wav"), 1 << 20));
+    ASSERT_TRUE(downloadFromS3(f.clips.S3Bucket, name, f.dir.file("copy.wav"), 1 << 20));
     EXPECT_EQ(f.dir.read("copy.wav"), f.dir.read(name));
     EXPECT_EQ(folderEntries(f.dir.path), (std::vector<std::string>{"bad.bin", "copy.wav", name}));
   }
@@ -407,7 +409,7 @@ TEST(ProcessSegmentS3, ABadOrFailedDownloadIsReplacedBySynthesisAndUploadedAgain
   // meets the same folder and reports it.
   S3Fixture f({"one"});
   const std::string name = uniqueClipName("unstorable");
-  ASSERT_TRUE(uploadToS3(f.config.S3Bucket, name, clipFile(f.dir, "stored.wav", 100)));
+  ASSERT_TRUE(uploadToS3(f.clips.S3Bucket, name, clipFile(f.dir, "stored.wav", 100)));
   f.segments[0].Path = f.dir.file("gone/" + name);
   const auto [failed, out] = f.process(0);
   EXPECT_THAT(out, HasSubstr("Warning: Failed to download segment from S3: failed to create "
@@ -423,7 +425,7 @@ TEST(ProcessSegmentS3, AnObjectLongerThanItsTextCanSayIsNotFetched) {
   const std::string name = uniqueClipName("too-long");
   f.segments[0].Path = f.dir.file(name);
   // "one" takes at most 30 s to say: 2646000 bytes of samples.
-  ASSERT_TRUE(uploadToS3(f.config.S3Bucket, name, clipFile(f.dir, "long.wav", 31 * 44100)));
+  ASSERT_TRUE(uploadToS3(f.clips.S3Bucket, name, clipFile(f.dir, "long.wav", 31 * 44100)));
   const auto [result, out] = f.process(0);
   ASSERT_TRUE(result) << result.error().message;
   EXPECT_THAT(out, HasSubstr("Warning: Failed to download segment from S3: failed to download "
@@ -446,10 +448,10 @@ TEST(ProcessSegmentS3, ASynthesisedClipIsUploaded) {
                 tableVoice().first + "... two\nCreated segment 2: " + f.segments[1].Path +
                 "\nUploading segment 2 to S3 bucket test-bucket...\n");
   EXPECT_EQ(f.fake.calls().size(), 1u);
-  const auto exists = checkS3ForFile(f.config.S3Bucket, name);
+  const auto exists = checkS3ForFile(f.clips.S3Bucket, name);
   ASSERT_TRUE(exists) << exists.error().message;
   EXPECT_TRUE(*exists);
-  ASSERT_TRUE(downloadFromS3(f.config.S3Bucket, name, f.dir.file("copy.wav"), 1 << 20));
+  ASSERT_TRUE(downloadFromS3(f.clips.S3Bucket, name, f.dir.file("copy.wav"), 1 << 20));
   EXPECT_EQ(f.dir.read("copy.wav"), f.dir.read(name));
 }
 

@@ -38,7 +38,7 @@ base::Result<void> checkClip(base::File& file) {
   return {};
 }
 
-base::Result<bool> takeLocalClip(const std::string& path, std::ostream& out) {
+base::Result<bool> takeLocalClip(const std::string& path, Report& report) {
   if (!base::nameExists(path)) return false;
   const auto checked = checkClipFile(path);
   if (checked) return true;
@@ -47,9 +47,8 @@ base::Result<bool> takeLocalClip(const std::string& path, std::ostream& out) {
     return base::wrap(fmt::format("failed to move aside the unusable cached clip {}", path),
                       moved.error());
   }
-  fmt::print(out,
-             "Warning: Cached clip {} is not usable ({}); moved it to {} and making it again\n",
-             path, checked.error().message, aside);
+  report.warning("Cached clip {} is not usable ({}); moved it to {} and making it again", path,
+                 checked.error().message, aside);
   return false;
 }
 

@@ -4,9 +4,9 @@
 // again instead of breaking this run and every later one.
 #pragma once
 
-#include <iosfwd>
 #include <string>
 
+#include "cmd/dubcast/report.h"
 #include "internal/base/core/error.h"
 #include "internal/base/platform/file.h"
 
@@ -19,8 +19,8 @@ namespace dubcast {
 base::Result<void> checkClip(base::File& file);
 
 // True when path holds a clip. Anything else found there is moved aside to
-// path + ".bad" with a warning on out, so that it is made again; the error
+// path + ".bad" with a warning, so that it is made again; the error
 // is a failure to move it.
-base::Result<bool> takeLocalClip(const std::string& path, std::ostream& out);
+base::Result<bool> takeLocalClip(const std::string& path, Report& report);
 
 }  // namespace dubcast

@@ -1,11 +1,8 @@
 #include "cmd/dubcast/delivery/delivery.h"
 
 #include <fmt/format.h>
-#include <fmt/ostream.h>
 
 #include <algorithm>
-#include <cmath>
-#include <ostream>
 
 #include "cmd/dubcast/audio/loudness.h"
 #include "cmd/dubcast/audio/normalise_loudness.h"
@@ -15,35 +12,10 @@
 #include "internal/audio/wav_file.h"
 #include "internal/base/cli/program.h"
 #include "internal/base/core/paths.h"
-#include "internal/base/core/text.h"
 #include "internal/base/platform/files.h"
 
 namespace dubcast {
 namespace {
-
-constexpr double kQuietestTarget = -70;  // LUFS, the meter's gate
-
-bool isLanguageCode(const std::string& code) {
-  return code.size() == 3 && std::ranges::all_of(code, [](char c) { return c >= 'a' && c <= 'z'; });
-}
-
-base::Result<void> checkLanguage(const char* option, const std::string& code) {
-  if (code.empty() || isLanguageCode(code)) return {};
-  return base::fail(
-      fmt::format("invalid {} {}: use a three-letter ISO 639-2 code such as eng or deu", option,
-                  base::quote(code)));
-}
-
-// The options that mean something only with a video to dub.
-base::Result<void> checkNeedsVideo(const Config& config) {
-  const char* option = config.KeepOriginal                ? "--keep-original"
-                       : !config.DubLanguage.empty()      ? "--dub-language"
-                       : !config.OriginalLanguage.empty() ? "--original-language"
-                       : config.Background == "video"     ? "--background video"
-                                                          : nullptr;
-  if (option == nullptr || !config.VideoFile.empty()) return {};
-  return base::fail(fmt::format("{} needs --video", option));
-}
 
 // The output must never take the place of a file it is made from.
 base::Result<void> checkNotReplaced(const std::string& source, const std::string& output) {
@@ -52,12 +24,15 @@ base::Result<void> checkNotReplaced(const std::string& source, const std::string
       fmt::format("the output {} is {} itself: choose another output name", output, source));
 }
 
-base::Result<MediaInfo> probeVideo(const FfmpegTools& tools, const Config& config) {
-  auto info = probeMedia(tools, config.VideoFile);
-  if (!info) return base::wrap("failed to read the video " + config.VideoFile, info.error());
-  if (!info->hasVideo) return base::fail(config.VideoFile + " has no video stream");
-  if ((config.KeepOriginal || config.Background == "video") && !info->hasAudio) {
-    return base::fail(config.VideoFile + " has no audio to keep under or beside the dub");
+base::Result<MediaInfo> probeVideo(const FfmpegTools& tools, const DeliveryOptions& options) {
+  const std::string& path = options.VideoFile;
+  auto info = probeMedia(tools, path);
+  if (!info) return base::wrap("failed to read the video " + path, info.error());
+  if (!info->hasVideo) return base::fail(path + " has no video stream");
+  const bool keepsSound =
+      options.KeepOriginal || options.Background.kind == BackgroundSound::Kind::Video;
+  if (keepsSound && !info->hasAudio) {
+    return base::fail(path + " has no audio to keep under or beside the dub");
   }
   return info;
 }
@@ -77,15 +52,15 @@ base::Result<void> checkVideoLength(const std::string& path, const MediaInfo& vi
 
 // The samples the output lasts: the mix's, or the video's when that is
 // longer (the dub is never cut, nor the video).
-int64_t outputLength(const Mix& mix, const Delivery& delivery, std::ostream& out) {
+int64_t outputLength(const Mix& mix, const Delivery& delivery, Report& report) {
   if (!delivery.video || !delivery.video->duration) return mix.totalSamples;
   const int64_t videoSamples = samples(*delivery.video->duration, mix.sampleRate);
   if (mix.totalSamples > videoSamples) {
-    fmt::print(out,
-               "Warning: the dub lasts {}, longer than the video ({}); the video is kept whole "
-               "and the dub goes on after its last frame\n",
-               base::durationText(renderedDuration(mix.totalSamples, mix.sampleRate)),
-               base::durationText(*delivery.video->duration));
+    report.warning(
+        "the dub lasts {}, longer than the video ({}); the video is kept whole and the dub goes "
+        "on after its last frame",
+        base::durationText(renderedDuration(mix.totalSamples, mix.sampleRate)),
+        base::durationText(*delivery.video->duration));
   }
   return std::max(mix.totalSamples, videoSamples);
 }
@@ -116,94 +91,71 @@ base::Result<void> writeEncoded(const MixLayers& layers, const OutputTarget& tar
 
 // The dub goes to ffmpeg as a 16-bit WAV scratch file.
 base::Result<void> writeVideo(const MixLayers& layers, const Delivery& delivery,
-                              const MediaInfo& video, const Config& config) {
+                              const MediaInfo& video, const DeliveryOptions& options) {
   base::PendingFile scratch =
       TRY(base::createNamedPendingFile(base::joinPath(delivery.scratch.path(), "dub.wav"), 0600));
   TRY_VOID(writeWav(layers, scratch.tempPath, audio::WavTarget::InPlace));
-  return muxVideo(delivery.tools,
-                  VideoMux{config.VideoFile, scratch.tempPath, delivery.target, config.KeepOriginal,
-                           video.audioCodec, config.DubLanguage, config.OriginalLanguage});
+  return muxVideo(delivery.tools, VideoMux{options.VideoFile, scratch.tempPath, delivery.target,
+                                           options.KeepOriginal, video.audioCodec,
+                                           options.DubLanguage, options.OriginalLanguage});
 }
 
 }  // namespace
 
-base::Result<void> validateDelivery(const Config& config) {
-  TRY_VOID(checkNeedsVideo(config));
-  if (!config.OriginalLanguage.empty() && !config.KeepOriginal) {
-    return base::fail("--original-language needs --keep-original");
-  }
-  TRY_VOID(checkLanguage("--dub-language", config.DubLanguage));
-  TRY_VOID(checkLanguage("--original-language", config.OriginalLanguage));
-  // Beyond +20 dB a background is clipped to noise, below -60 dB unheard.
-  if (!(config.BackgroundVolume >= -60 && config.BackgroundVolume <= 20)) {
-    return base::invalidValue(base::DashStyle::Long, "background-volume",
-                              base::floatText(config.BackgroundVolume),
-                              "use a number of dB between -60 and 20, such as -18");
-  }
-  if (!(config.Duck >= 0) || !std::isfinite(config.Duck)) {
-    return base::invalidValue(base::DashStyle::Long, "duck", base::floatText(config.Duck),
-                              "use a number of dB of 0 or more");
-  }
-  if (config.Loudness && !canMeasureLoudness()) {
-    return base::fail(
-        "--loudness is not available in this build: dubcast was built without libebur128");
-  }
-  if (config.Loudness && !(*config.Loudness >= kQuietestTarget && *config.Loudness <= 0)) {
-    return base::invalidValue(base::DashStyle::Long, "loudness", base::floatText(*config.Loudness),
-                              "use a target in LUFS between -70 and 0, such as -16 or -23");
-  }
-  return {};
-}
-
-base::Result<Delivery> prepareDelivery(const Config& config, int64_t sampleRate) {
+base::Result<Delivery> prepareDelivery(const DeliveryOptions& options,
+                                       const std::string& scratchParent, int64_t sampleRate) {
   Delivery delivery;
-  delivery.target = TRY(outputTarget(config.OutputFile, !config.VideoFile.empty()));
-  if (config.VideoFile.empty() && config.Background.empty()) return delivery;
-  delivery.tools = TRY(findFfmpegTools());
-  delivery.scratch = TRY(ScratchFolder::create(config.TempDir));
-  if (!config.VideoFile.empty()) {
-    TRY_VOID(checkNotReplaced(config.VideoFile, delivery.target.path));
-    delivery.video = TRY(probeVideo(delivery.tools, config));
-    TRY_VOID(checkVideoLength(config.VideoFile, *delivery.video, sampleRate));
+  delivery.target = TRY(outputTarget(options.OutputFile, !options.VideoFile.empty()));
+  const BackgroundSound& background = options.Background;
+  if (options.VideoFile.empty() && background.kind == BackgroundSound::Kind::None) {
+    return delivery;
   }
-  if (!config.Background.empty()) {
-    delivery.backgroundSource = config.Background == "video" ? config.VideoFile : config.Background;
+  delivery.tools = TRY(findFfmpegTools());
+  delivery.scratch = TRY(ScratchFolder::create(scratchParent));
+  if (!options.VideoFile.empty()) {
+    TRY_VOID(checkNotReplaced(options.VideoFile, delivery.target.path));
+    delivery.video = TRY(probeVideo(delivery.tools, options));
+    TRY_VOID(checkVideoLength(options.VideoFile, *delivery.video, sampleRate));
+  }
+  if (background.kind != BackgroundSound::Kind::None) {
+    delivery.backgroundSource =
+        background.kind == BackgroundSound::Kind::Video ? options.VideoFile : background.file;
     TRY_VOID(checkNotReplaced(delivery.backgroundSource, delivery.target.path));
     TRY_VOID(checkBackground(delivery.tools, delivery.backgroundSource));
   }
   return delivery;
 }
 
-base::Result<void> deliverMix(const Mix& mix, Delivery& delivery, const Config& config,
-                              std::ostream& out) {
+base::Result<void> deliverMix(const Mix& mix, Delivery& delivery, const DeliveryOptions& options,
+                              Report& report) {
   const OutputTarget& target = delivery.target;
-  if (target.kind == OutputKind::Wav && delivery.backgroundSource.empty() && !config.Loudness) {
+  if (target.kind == OutputKind::Wav && delivery.backgroundSource.empty() && !options.Loudness) {
     if (auto saved = writeMix(mix, target.path); !saved) {
       return base::wrap("failed to save output file", saved.error());
     }
-    out << "Created mixed audio file: " << target.path << '\n';
+    report.note("Created mixed audio file: {}", target.path);
     return {};
   }
-  const int64_t length = outputLength(mix, delivery, out);
+  const int64_t length = outputLength(mix, delivery, report);
   if (!delivery.backgroundSource.empty()) {
     delivery.background.emplace(
         TRY(decodeBackground(delivery.tools, delivery.backgroundSource, delivery.scratch.path(),
                              mix.sampleRate, length)));
   }
   MixLayers layers{&mix, length, delivery.background ? &*delivery.background : nullptr,
-                   duckingAt(config.BackgroundVolume, config.Duck, mix.sampleRate)};
-  if (config.Loudness) {
-    TRY_VOID(normaliseLoudness(layers, *config.Loudness, peakLimit(target.kind), out));
+                   duckingAt(options.BackgroundVolume, options.Duck, mix.sampleRate)};
+  if (options.Loudness) {
+    TRY_VOID(normaliseLoudness(layers, *options.Loudness, peakLimit(target.kind), report));
   }
   if (const auto& video = delivery.video) {
-    TRY_VOID(writeVideo(layers, delivery, *video, config));
-    out << "Created dubbed video: " << target.path << '\n';
+    TRY_VOID(writeVideo(layers, delivery, *video, options));
+    report.note("Created dubbed video: {}", target.path);
     return {};
   }
   auto saved =
       target.kind == OutputKind::Wav ? writeWav(layers, target.path) : writeEncoded(layers, target);
   if (!saved) return base::wrap("failed to save output file", saved.error());
-  out << "Created mixed audio file: " << target.path << '\n';
+  report.note("Created mixed audio file: {}", target.path);
   return {};
 }
 

@@ -4,15 +4,16 @@
 // prepareDelivery, before the first clip is made.
 #pragma once
 
-#include <iosfwd>
 #include <optional>
+#include <string>
 
-#include "cmd/dubcast/config.h"
 #include "cmd/dubcast/delivery/background_track.h"
+#include "cmd/dubcast/delivery/delivery_options.h"
 #include "cmd/dubcast/delivery/ffmpeg_tool.h"
 #include "cmd/dubcast/delivery/media_probe.h"
 #include "cmd/dubcast/delivery/output_target.h"
 #include "cmd/dubcast/delivery/scratch_folder.h"
+#include "cmd/dubcast/report.h"
 #include "cmd/dubcast/timeline/mixer.h"
 #include "internal/base/core/error.h"
 
@@ -27,16 +28,14 @@ struct Delivery {
   std::optional<BackgroundTrack> background;  // as long as the output, no longer
 };
 
-// Checks of the options that need no file: which ones need --video or
-// --background, language codes, the numbers' ranges.
-base::Result<void> validateDelivery(const Config& config);
-
 // The output's target; with a video or a background, ffmpeg found, the
-// video probed and the background checked. Errors name the file at fault.
-base::Result<Delivery> prepareDelivery(const Config& config, int64_t sampleRate);
+// video probed and the background checked; the scratch folder they need is
+// made in scratchParent. Errors name the file at fault.
+base::Result<Delivery> prepareDelivery(const DeliveryOptions& options,
+                                       const std::string& scratchParent, int64_t sampleRate);
 
-// Writes the mix as the output and prints what was made.
-base::Result<void> deliverMix(const Mix& mix, Delivery& delivery, const Config& config,
-                              std::ostream& out);
+// Writes the mix as the output and reports what was made.
+base::Result<void> deliverMix(const Mix& mix, Delivery& delivery, const DeliveryOptions& options,
+                              Report& report);
 
 }  // namespace dubcast

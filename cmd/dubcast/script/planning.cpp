@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <ostream>
+#include <iterator>
 
 #include "cmd/dubcast/speech/voices.h"
 #include "internal/base/core/paths.h"
@@ -48,16 +48,18 @@ std::string calculateChecksum(const std::string& text, const std::string& prevTe
   return md5Hex(input);
 }
 
-std::string clipPath(const Config& config, const std::string& checksum) {
-  const char* extension = config.OutputFormat == "mp3_44100" ? ".mp3" : ".wav";
-  return base::joinPath(config.TempDir, checksum + extension);
+std::string clipPath(const std::string& clipFolder, std::string_view outputFormat,
+                     const std::string& checksum) {
+  const char* extension = outputFormat == "mp3_44100" ? ".mp3" : ".wav";
+  return base::joinPath(clipFolder, checksum + extension);
 }
 
-std::vector<AudioSegment> planSegments(const Subtitles& subs, const Config& config,
+std::vector<AudioSegment> planSegments(const Subtitles& subs, const ScriptOptions& script,
+                                       const SpeechOptions& speech, const std::string& clipFolder,
                                        const VoiceMap& voices) {
   std::vector<AudioSegment> plan;
   for (size_t i = 0; i < subs.size(); i++) {
-    if (config.Limit > 0 && i >= static_cast<uint64_t>(config.Limit)) break;
+    if (script.Limit > 0 && i >= static_cast<uint64_t>(script.Limit)) break;
     const Cue& cue = subs[i];
     AudioSegment segment;
     segment.StartTime = cue.StartTime;
@@ -67,35 +69,36 @@ std::vector<AudioSegment> planSegments(const Subtitles& subs, const Config& conf
     if (const auto mapped = voices.find(cue.Speaker); mapped != voices.end()) {
       segment.Voice = mapped->second;
     }
-    const std::string voiceID = getVoiceID(voiceOf(segment, config));
+    const std::string voiceID = getVoiceID(voiceOf(segment, speech));
     const std::string prevText = i > 0 ? cueText(subs[i - 1], false) : "";
     const std::string nextText = i + 1 < subs.size() ? cueText(subs[i + 1], false) : "";
-    segment.Checksum = calculateChecksum(segment.Text, prevText, nextText, voiceID, config.Speed,
-                                         config.OutputFormat);
-    segment.Path = clipPath(config, segment.Checksum);
-    segment.Speed = config.Speed;
+    segment.Checksum = calculateChecksum(segment.Text, prevText, nextText, voiceID, speech.Speed,
+                                         speech.OutputFormat);
+    segment.Path = clipPath(clipFolder, speech.OutputFormat, segment.Checksum);
+    segment.Speed = speech.Speed;
     plan.push_back(std::move(segment));
   }
   return plan;
 }
 
-void printSegmentInfo(const std::vector<AudioSegment>& segments, std::ostream& out,
+void printSegmentInfo(const std::vector<AudioSegment>& segments, Report& report,
                       std::span<const std::string> details) {
-  out << "\n=== SEGMENTS INFORMATION ===\n";
-  out << "Total segments: " << segments.size() << "\n\n";
+  fmt::memory_buffer text;
+  auto to = std::back_inserter(text);
+  fmt::format_to(to, "\n=== SEGMENTS INFORMATION ===\nTotal segments: {}\n\n", segments.size());
   for (size_t i = 0; i < segments.size(); i++) {
     const AudioSegment& s = segments[i];
-    out << "Segment #" << i + 1 << ":\n";
-    out << "  Path: " << s.Path << '\n';
-    out << "  Checksum: " << s.Checksum << '\n';
-    out << "  Start Time: " << base::durationText(s.StartTime) << '\n';
-    out << "  End Time: " << base::durationText(s.EndTime) << '\n';
-    out << "  Duration: " << base::durationText(s.EndTime - s.StartTime) << '\n';
-    if (s.Speed != 1) out << fmt::format("  Speed: {:.2f}\n", s.Speed);
-    if (i < details.size()) out << details[i];
-    out << "  Text: " << s.Text << "\n\n";
+    fmt::format_to(to,
+                   "Segment #{}:\n  Path: {}\n  Checksum: {}\n  Start Time: {}\n  End Time: {}\n"
+                   "  Duration: {}\n",
+                   i + 1, s.Path, s.Checksum, base::durationText(s.StartTime),
+                   base::durationText(s.EndTime), base::durationText(s.EndTime - s.StartTime));
+    if (s.Speed != 1) fmt::format_to(to, "  Speed: {:.2f}\n", s.Speed);
+    if (i < details.size()) text.append(details[i]);
+    fmt::format_to(to, "  Text: {}\n\n", s.Text);
   }
-  out << "=== END OF SEGMENTS INFORMATION ===\n";
+  text.append(std::string_view("=== END OF SEGMENTS INFORMATION ===\n"));
+  report.result({text.data(), text.size()});
 }
 
 }  // namespace dubcast

@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "cmd/dubcast/config.h"
 #include "cmd/dubcast/speech/voices.h"
 
 namespace dubcast {
@@ -18,11 +19,15 @@ Cue cue(base::Duration start, base::Duration end, std::vector<CueLine> lines) {
 
 Config config(double speed = 1) {
   Config c;
-  c.TempDir = "/cache";
-  c.DefaultVoice = "Cobalt";
-  c.OutputFormat = "pcm_44100";
-  c.Speed = speed;
+  c.clips.TempDir = "/cache";
+  c.speech.DefaultVoice = "Cobalt";
+  c.speech.OutputFormat = "pcm_44100";
+  c.speech.Speed = speed;
   return c;
+}
+
+std::vector<AudioSegment> planOf(const Subtitles& subs, const Config& c) {
+  return planSegments(subs, c.script, c.speech, c.clips.TempDir);
 }
 
 TEST(Checksum, HashesTheConcatenatedPartsWithTwoDecimalSpeed) {
@@ -39,8 +44,8 @@ TEST(Planning, JoinsItemsAndTakesNeighboursFromUnplannedCues) {
       cue(3s, 4s, {}),
   };
   Config c = config();
-  c.Limit = 2;
-  const auto plan = planSegments(subs, c);
+  c.script.Limit = 2;
+  const auto plan = planOf(subs, c);
   ASSERT_EQ(plan.size(), 2u);
   EXPECT_EQ(plan[0].Text, "Hello world");
   EXPECT_EQ(plan[1].Text, "say this now");
@@ -54,8 +59,8 @@ TEST(Planning, JoinsItemsAndTakesNeighboursFromUnplannedCues) {
   EXPECT_EQ(plan[1].EndTime, 2s);
   EXPECT_EQ(plan[1].Speed, 1);
 
-  c.Limit = -3;
-  const auto all = planSegments(subs, c);
+  c.script.Limit = -3;
+  const auto all = planOf(subs, c);
   ASSERT_EQ(all.size(), 4u);
   EXPECT_EQ(all[2].Text, "third");
   EXPECT_EQ(all[3].Text, "");
@@ -72,7 +77,7 @@ TEST(Planning, VoiceTagRuleAndWhiteSpace) {
   };
   for (const auto& [text, want] : cases) {
     SCOPED_TRACE(text);
-    const auto plan = planSegments(buildSingleSegmentSubtitles(text), config());
+    const auto plan = planOf(buildSingleSegmentSubtitles(text), config());
     ASSERT_EQ(plan.size(), 1u);
     EXPECT_EQ(plan[0].Text, want);
   }
@@ -81,15 +86,15 @@ TEST(Planning, VoiceTagRuleAndWhiteSpace) {
 TEST(Planning, ClipNamesDependOnTextNeighboursVoiceSpeedAndFormat) {
   const Subtitles twice = {cue(0s, 1s, {{"same"}}), cue(1s, 2s, {{"same"}}),
                            cue(2s, 3s, {{"same"}}), cue(3s, 4s, {{"same"}})};
-  const auto plan = planSegments(twice, config());
+  const auto plan = planOf(twice, config());
   EXPECT_EQ(plan[1].Path, plan[2].Path);
   EXPECT_NE(plan[0].Path, plan[1].Path);
 
   const Subtitles one = {cue(0s, 1s, {{"x"}})};
   Config byName = config(), byID = config();
-  byID.DefaultVoice = getVoiceID("Cobalt");
-  const std::string path = planSegments(one, byName)[0].Path;
-  EXPECT_EQ(planSegments(one, byID)[0].Path, path);
+  byID.speech.DefaultVoice = getVoiceID("Cobalt");
+  const std::string path = planOf(one, byName)[0].Path;
+  EXPECT_EQ(planOf(one, byID)[0].Path, path);
 
   // The default format names clips as it always did; any other is hashed too,
   // so that no two formats share a clip.
@@ -102,18 +107,18 @@ TEST(Planning, ClipNamesDependOnTextNeighboursVoiceSpeedAndFormat) {
   for (const char* format : {"pcm_16000", "pcm_22050", "mp3_22050_32", "mp3_44100"}) {
     SCOPED_TRACE(format);
     Config c = config();
-    c.OutputFormat = format;
-    const AudioSegment segment = planSegments(one, c)[0];
+    c.speech.OutputFormat = format;
+    const AudioSegment segment = planOf(one, c)[0];
     EXPECT_EQ(segment.Checksum, calculateChecksum("x", "", "", getVoiceID("Cobalt"), 1, format));
     EXPECT_TRUE(paths.insert(segment.Path).second) << segment.Path;
-    EXPECT_EQ(segment.Path,
-              "/cache/" + segment.Checksum + (c.OutputFormat == "mp3_44100" ? ".mp3" : ".wav"));
+    EXPECT_EQ(segment.Path, "/cache/" + segment.Checksum +
+                                (c.speech.OutputFormat == "mp3_44100" ? ".mp3" : ".wav"));
   }
 
   Config lower = config();
-  lower.DefaultVoice = "cobalt";  // not a table name: used as the ID itself
-  EXPECT_EQ(planSegments(one, lower)[0].Checksum, calculateChecksum("x", "", "", "cobalt", 1));
-  EXPECT_EQ(planSegments(one, config(1.1))[0].Checksum,
+  lower.speech.DefaultVoice = "cobalt";  // not a table name: used as the ID itself
+  EXPECT_EQ(planOf(one, lower)[0].Checksum, calculateChecksum("x", "", "", "cobalt", 1));
+  EXPECT_EQ(planOf(one, config(1.1))[0].Checksum,
             calculateChecksum("x", "", "", getVoiceID("Cobalt"), 1.1));
 }
 
@@ -121,8 +126,8 @@ TEST(Planning, ClipPathsAreCleanJoins) {
   Config c = config();
   for (const auto& [dir, want] : std::vector<std::pair<std::string, std::string>>{
            {"cache/", "cache/x.wav"}, {"./a//b/../c", "a/c/x.wav"}, {"", "x.wav"}}) {
-    c.TempDir = dir;
-    EXPECT_EQ(clipPath(c, "x"), want);
+    c.clips.TempDir = dir;
+    EXPECT_EQ(clipPath(c.clips.TempDir, c.speech.OutputFormat, "x"), want);
   }
 }
 
@@ -132,7 +137,8 @@ TEST(DryRunReport, ListsEverySegment) {
       {"/c/b.wav", 1min, 1min + 100ms, "Bye", "bbb", 1.1},
   };
   std::ostringstream out;
-  printSegmentInfo(plan, out);
+  Report report(out, Verbosity::Quiet);  // the listing is the dry run's result
+  printSegmentInfo(plan, report);
   EXPECT_EQ(out.str(),
             "\n=== SEGMENTS INFORMATION ===\n"
             "Total segments: 2\n"
@@ -156,7 +162,8 @@ TEST(DryRunReport, ListsEverySegment) {
             "\n"
             "=== END OF SEGMENTS INFORMATION ===\n");
   std::ostringstream empty;
-  printSegmentInfo({}, empty);
+  Report emptyReport(empty, Verbosity::Quiet);
+  printSegmentInfo({}, emptyReport);
   EXPECT_EQ(empty.str(),
             "\n=== SEGMENTS INFORMATION ===\nTotal segments: 0\n\n=== END OF SEGMENTS "
             "INFORMATION ===\n");

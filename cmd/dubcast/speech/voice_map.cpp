@@ -55,8 +55,8 @@ base::Result<void> checkEspeakVoices(const VoiceMap& voices) {
 
 }  // namespace
 
-bool mapsSpeakers(const Config& config) {
-  return !config.VoiceMapFile.empty() || !config.SpeakerVoices.empty();
+bool mapsSpeakers(const SpeechOptions& speech) {
+  return !speech.VoiceMapFile.empty() || !speech.SpeakerVoices.empty();
 }
 
 base::Result<void> checkVoice(std::string_view voice) {
@@ -100,16 +100,16 @@ base::Result<VoiceMap> parseVoiceMap(std::string_view content) {
   return voices;
 }
 
-base::Result<VoiceMap> loadVoiceMap(const Config& config) {
+base::Result<VoiceMap> loadVoiceMap(const SpeechOptions& speech) {
   VoiceMap voices;
-  if (!config.VoiceMapFile.empty()) {
-    auto content = base::readBoundedFile(config.VoiceMapFile, base::kMaxSettingsFileSize);
+  if (!speech.VoiceMapFile.empty()) {
+    auto content = base::readBoundedFile(speech.VoiceMapFile, base::kMaxSettingsFileSize);
     if (!content) return base::wrap("failed to read voice map", content.error());
     auto parsed = parseVoiceMap(*content);
-    if (!parsed) return base::wrap("invalid voice map " + config.VoiceMapFile, parsed.error());
+    if (!parsed) return base::wrap("invalid voice map " + speech.VoiceMapFile, parsed.error());
     voices = std::move(*parsed);
   }
-  for (const std::string& given : config.SpeakerVoices) {
+  for (const std::string& given : speech.SpeakerVoices) {
     auto entry = splitEntry(given);
     if (!entry) return base::wrap("invalid --speaker-voice " + base::quote(given), entry.error());
     voices[std::string(entry->name)] = entry->voice;
@@ -118,24 +118,24 @@ base::Result<VoiceMap> loadVoiceMap(const Config& config) {
   return voices;
 }
 
-void warnAboutAbsentSpeakers(const VoiceMap& voices, const Subtitles& subs, std::ostream& out) {
+void warnAboutAbsentSpeakers(const VoiceMap& voices, const Subtitles& subs, Report& report) {
   std::set<std::string_view> speakers;
   for (const Cue& cue : subs) speakers.insert(cue.Speaker);
   for (const auto& [speaker, voice] : voices) {
     if (!speakers.contains(speaker)) {
-      fmt::print(out, "Warning: the voice map names speaker {}, who speaks no cue of the input\n",
-                 base::quote(speaker));
+      report.warning("the voice map names speaker {}, who speaks no cue of the input",
+                     base::quote(speaker));
     }
   }
 }
 
-const std::string& voiceOf(const AudioSegment& segment, const Config& config) {
-  return segment.Voice.empty() ? config.DefaultVoice : segment.Voice;
+const std::string& voiceOf(const AudioSegment& segment, const SpeechOptions& speech) {
+  return segment.Voice.empty() ? speech.DefaultVoice : segment.Voice;
 }
 
-std::string voiceLabel(const AudioSegment& segment, const Config& config) {
-  std::string label = voiceOf(segment, config);
-  if (mapsSpeakers(config) && !segment.Speaker.empty()) {
+std::string voiceLabel(const AudioSegment& segment, const SpeechOptions& speech) {
+  std::string label = voiceOf(segment, speech);
+  if (mapsSpeakers(speech) && !segment.Speaker.empty()) {
     label += " (speaker " + segment.Speaker + ")";
   }
   return label;

@@ -3,14 +3,14 @@
 // speaker; every other cue is spoken by the default voice.
 #pragma once
 
-#include <iosfwd>
 #include <map>
 #include <string>
 #include <string_view>
 
-#include "cmd/dubcast/config.h"
+#include "cmd/dubcast/report.h"
 #include "cmd/dubcast/script/segment.h"
 #include "cmd/dubcast/script/subtitles.h"
+#include "cmd/dubcast/speech/speech_options.h"
 #include "internal/base/core/error.h"
 
 namespace dubcast {
@@ -18,7 +18,7 @@ namespace dubcast {
 using VoiceMap = std::map<std::string, std::string>;  // speaker -> voice, as written
 
 // Whether the run maps speakers to voices (--voice-map or --speaker-voice).
-bool mapsSpeakers(const Config& config);
+bool mapsSpeakers(const SpeechOptions& speech);
 
 // A voice a map may name: a name of the voice table, a service voice ID (20
 // letters and digits) or "espeak:<voice>".
@@ -31,16 +31,16 @@ base::Result<VoiceMap> parseVoiceMap(std::string_view content);
 // The map file, then each --speaker-voice over it; every voice checked, an
 // espeak voice by the engine itself. Errors: "failed to read voice map
 // <path>: ...", "invalid --speaker-voice <value>: ...".
-base::Result<VoiceMap> loadVoiceMap(const Config& config);
+base::Result<VoiceMap> loadVoiceMap(const SpeechOptions& speech);
 
-// "Warning: ..." on out for each mapped speaker who speaks no cue of subs.
-void warnAboutAbsentSpeakers(const VoiceMap& voices, const Subtitles& subs, std::ostream& out);
+// A warning for each mapped speaker who speaks no cue of subs.
+void warnAboutAbsentSpeakers(const VoiceMap& voices, const Subtitles& subs, Report& report);
 
 // The voice that speaks the segment, as written.
-const std::string& voiceOf(const AudioSegment& segment, const Config& config);
+const std::string& voiceOf(const AudioSegment& segment, const SpeechOptions& speech);
 
 // The voice as the progress lines name it: with speakers mapped, followed by
 // the speaker, "Basil (speaker Anna)".
-std::string voiceLabel(const AudioSegment& segment, const Config& config);
+std::string voiceLabel(const AudioSegment& segment, const SpeechOptions& speech);
 
 }  // namespace dubcast

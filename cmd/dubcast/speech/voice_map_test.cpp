@@ -58,10 +58,10 @@ TEST(VoiceMap, ReportsTheLineOfEachMistake) {
 
 TEST(VoiceMap, SpeakerVoiceOptionsOverrideTheFileAndAreChecked) {
   ScratchDir dir;
-  Config config;
-  config.VoiceMapFile = dir.write("voices.map", "Anna = Basil\nBen = Juniper\n");
-  config.SpeakerVoices = {"Ben=Amber", " Carla Lee = espeak:en ", "A=B=Juniper"};
-  auto voices = loadVoiceMap(config);
+  SpeechOptions speech;
+  speech.VoiceMapFile = dir.write("voices.map", "Anna = Basil\nBen = Juniper\n");
+  speech.SpeakerVoices = {"Ben=Amber", " Carla Lee = espeak:en ", "A=B=Juniper"};
+  auto voices = loadVoiceMap(speech);
   ASSERT_TRUE(voices.has_value()) << voices.error().message;
   EXPECT_EQ(
       *voices,
@@ -91,9 +91,9 @@ TEST(VoiceMap, SpeakerVoiceOptionsOverrideTheFileAndAreChecked) {
   dir.write("bad.map", "Anna\n");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
-    config.VoiceMapFile = c.file.empty() ? "" : dir.file(c.file);
-    config.SpeakerVoices = c.given;
-    voices = loadVoiceMap(config);
+    speech.VoiceMapFile = c.file.empty() ? "" : dir.file(c.file);
+    speech.SpeakerVoices = c.given;
+    voices = loadVoiceMap(speech);
     ASSERT_FALSE(voices.has_value());
     EXPECT_EQ(voices.error().message, c.error);
   }
@@ -103,7 +103,8 @@ TEST(VoiceMap, WarnsAboutMappedSpeakersWhoSpeakNoCue) {
   Subtitles subs(2);
   subs[0].Speaker = "Anna";
   std::ostringstream out;
-  warnAboutAbsentSpeakers({{"Anna", "Basil"}, {"Ben", "Juniper"}}, subs, out);
+  Report report(out, Verbosity::Quiet);  // warnings are shown at every verbosity
+  warnAboutAbsentSpeakers({{"Anna", "Basil"}, {"Ben", "Juniper"}}, subs, report);
   EXPECT_EQ(out.str(),
             "Warning: the voice map names speaker \"Ben\", who speaks no cue of the input\n");
 }
@@ -116,13 +117,13 @@ TEST(VoiceMap, PlanningHashesEachCuesOwnVoice) {
                     {1s, 2s, {{"Two"}}, "Ben"},
                     {2s, 3s, {{"Three"}}, ""},
                     {3s, 4s, {{"Four"}}, "Carla"}};
-  Config config;
-  config.TempDir = "/cache";
-  config.DefaultVoice = "Cobalt";
-  config.OutputFormat = "pcm_44100";
-  config.SpeakerVoices = {"unused"};  // speakers are mapped
-  const auto plan = planSegments(subs, config, {{"Anna", "Basil"}, {"Ben", "Cobalt"}});
-  const auto unmapped = planSegments(subs, config);
+  SpeechOptions speech;
+  speech.DefaultVoice = "Cobalt";
+  speech.OutputFormat = "pcm_44100";
+  speech.SpeakerVoices = {"unused"};  // speakers are mapped
+  const auto plan =
+      planSegments(subs, {}, speech, "/cache", {{"Anna", "Basil"}, {"Ben", "Cobalt"}});
+  const auto unmapped = planSegments(subs, {}, speech, "/cache");
   ASSERT_EQ(plan.size(), 4u);
 
   EXPECT_EQ(plan[0].Voice, "Basil");
@@ -131,12 +132,12 @@ TEST(VoiceMap, PlanningHashesEachCuesOwnVoice) {
   for (size_t i = 1; i < 4; i++) {
     SCOPED_TRACE(i);
     EXPECT_EQ(plan[i].Checksum, unmapped[i].Checksum);
-    EXPECT_EQ(voiceOf(plan[i], config), "Cobalt");
+    EXPECT_EQ(voiceOf(plan[i], speech), "Cobalt");
   }
-  EXPECT_EQ(voiceLabel(plan[0], config), "Basil (speaker Anna)");
-  EXPECT_EQ(voiceLabel(plan[2], config), "Cobalt");
-  config.SpeakerVoices.clear();
-  EXPECT_EQ(voiceLabel(plan[3], config), "Cobalt");  // no speakers named without a map
+  EXPECT_EQ(voiceLabel(plan[0], speech), "Basil (speaker Anna)");
+  EXPECT_EQ(voiceLabel(plan[2], speech), "Cobalt");
+  speech.SpeakerVoices.clear();
+  EXPECT_EQ(voiceLabel(plan[3], speech), "Cobalt");  // no speakers named without a map
 }
 
 }  // namespace

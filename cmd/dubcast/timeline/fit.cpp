@@ -1,11 +1,9 @@
 #include "cmd/dubcast/timeline/fit.h"
 
 #include <fmt/format.h>
-#include <fmt/ostream.h>
 
 #include <algorithm>
 #include <cmath>
-#include <ostream>
 
 #include "cmd/dubcast/clips/clip_audio.h"
 #include "cmd/dubcast/clips/clip_check.h"
@@ -22,8 +20,9 @@ namespace {
 using base::durationText;
 
 // The stretched copy's name: its source clip and its factor.
-std::string stretchedPath(const AudioSegment& segment, const Config& config, double factor) {
-  return base::joinPath(config.TempDir,
+std::string stretchedPath(const AudioSegment& segment, const std::string& clipFolder,
+                          double factor) {
+  return base::joinPath(clipFolder,
                         md5Hex(fmt::format("{}stretch{:.4f}", segment.Checksum, factor)) + ".wav");
 }
 
@@ -65,8 +64,10 @@ int64_t roomSamples(const std::vector<AudioSegment>& segments, size_t i, const S
 }
 
 base::Result<std::vector<AudioSegment>> fitByStretching(const std::vector<AudioSegment>& segments,
-                                                        const Subtitles& subs, const Config& config,
-                                                        std::ostream& out, FitSummary& summary) {
+                                                        const Subtitles& subs,
+                                                        const FitOptions& fit,
+                                                        const std::string& clipFolder,
+                                                        Report& report, FitSummary& summary) {
   summary = FitSummary{.clips = segments.size()};
   std::vector<AudioSegment> fitted = segments;
   audio::PCMAudio buffer;
@@ -75,22 +76,22 @@ base::Result<std::vector<AudioSegment>> fitByStretching(const std::vector<AudioS
     const size_t k = i + 1;
     const int64_t length = TRY(measureClip(segment.Path, buffer)).length;
     const int64_t room = roomSamples(segments, i, subs);
-    const StretchFactor factor = stretchFactor(length, room, config.MaxStretch);
+    const StretchFactor factor = stretchFactor(length, room, fit.MaxStretch);
     const bool tooLong = factor.applied < factor.needed;
     if (tooLong) summary.tooLong++;
     if (factor.applied <= 1) continue;
 
-    const std::string path = stretchedPath(segment, config, factor.applied);
+    const std::string path = stretchedPath(segment, clipFolder, factor.applied);
     const std::string capped =
         tooLong ? fmt::format(", the most --max-stretch allows (it needs {:.2f}x)", factor.needed)
                 : "";
-    if (TRY(takeLocalClip(path, out))) {
-      fmt::print(out, "Using cached stretch of segment {}/{} by {:.2f}x{}: {}\n", k,
-                 segments.size(), factor.applied, capped, path);
+    if (TRY(takeLocalClip(path, report))) {
+      report.note("Using cached stretch of segment {}/{} by {:.2f}x{}: {}", k, segments.size(),
+                  factor.applied, capped, path);
     } else {
-      fmt::print(out, "Stretching segment {}/{} by {:.2f}x to fit {} ({} long){}: {}\n", k,
-                 segments.size(), factor.applied, durationText(clipDuration(room)),
-                 durationText(clipDuration(length)), capped, path);
+      report.note("Stretching segment {}/{} by {:.2f}x to fit {} ({} long){}: {}", k,
+                  segments.size(), factor.applied, durationText(clipDuration(room)),
+                  durationText(clipDuration(length)), capped, path);
       if (auto made = stretchClip(segment.Path, factor.applied, path); !made) {
         return base::wrap(fmt::format("failed to stretch segment {}", k), made.error());
       }
@@ -120,7 +121,7 @@ base::Result<std::vector<size_t>> clipsLongerThanCues(const std::vector<AudioSeg
 }
 
 std::vector<std::string> stretchDetails(const std::vector<AudioSegment>& segments,
-                                        const Subtitles& subs, const Config& config) {
+                                        const Subtitles& subs, const FitOptions& fit) {
   std::vector<std::string> details;
   audio::PCMAudio buffer;
   for (size_t i = 0; i < segments.size(); i++) {
@@ -131,7 +132,7 @@ std::vector<std::string> stretchDetails(const std::vector<AudioSegment>& segment
                                     durationText(clipDuration(room))));
       continue;
     }
-    const StretchFactor factor = stretchFactor(clip->length, room, config.MaxStretch);
+    const StretchFactor factor = stretchFactor(clip->length, room, fit.MaxStretch);
     const std::string sizes =
         fmt::format("clip {}, room {}", durationText(clipDuration(clip->length)),
                     durationText(clipDuration(room)));

@@ -7,13 +7,13 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <string>
 #include <vector>
 
-#include "cmd/dubcast/config.h"
+#include "cmd/dubcast/report.h"
 #include "cmd/dubcast/script/segment.h"
 #include "cmd/dubcast/script/subtitles.h"
+#include "cmd/dubcast/timeline/fit_options.h"
 #include "internal/base/core/error.h"
 
 namespace dubcast {
@@ -39,12 +39,13 @@ struct FitSummary {
 };
 
 // The plan as the mixer is to place it: every clip that overruns its room
-// replaced by its stretched copy, made now or taken from the local cache.
-// Progress goes to out. Errors: the clip loader's, "failed to stretch
-// segment %d: %v".
+// replaced by its stretched copy, made now or taken from the local cache
+// (clipFolder). Errors: the clip loader's, "failed to stretch segment %d: %v".
 base::Result<std::vector<AudioSegment>> fitByStretching(const std::vector<AudioSegment>& segments,
-                                                        const Subtitles& subs, const Config& config,
-                                                        std::ostream& out, FitSummary& summary);
+                                                        const Subtitles& subs,
+                                                        const FitOptions& fit,
+                                                        const std::string& clipFolder,
+                                                        Report& report, FitSummary& summary);
 
 // "Stretched 2 of 5 clips (at most 1.18x); 1 still too long and pushed back"
 std::string summaryLine(const FitSummary& summary);
@@ -56,6 +57,6 @@ base::Result<std::vector<size_t>> clipsLongerThanCues(const std::vector<AudioSeg
 // Each segment's "  Stretch: ..." line for the dry run, from the clips
 // already in the local cache; nothing is made, moved or sent.
 std::vector<std::string> stretchDetails(const std::vector<AudioSegment>& segments,
-                                        const Subtitles& subs, const Config& config);
+                                        const Subtitles& subs, const FitOptions& fit);
 
 }  // namespace dubcast

@@ -2,10 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <iterator>
-#include <ostream>
-#include <utility>
-
 #include "cmd/dubcast/clips/clip_file.h"
 #include "internal/audio/wav_file.h"
 
@@ -31,15 +27,6 @@ base::Result<void> checkFit(int k, int64_t actualStart, int64_t length, int64_t 
       k, problem, durationText(needed), durationText(padding), durationText(padding + needed)));
 }
 
-// Formats a line into a buffer reused from line to line and writes it out.
-template <typename... Args>
-void printLine(std::ostream& out, fmt::memory_buffer& line, fmt::format_string<Args...> format,
-               Args&&... args) {
-  line.clear();
-  fmt::format_to(std::back_inserter(line), format, std::forward<Args>(args)...);
-  out.write(line.data(), static_cast<std::streamsize>(line.size()));
-}
-
 }  // namespace
 
 std::string overrunText(const ClipOverrun& overrun) {
@@ -52,7 +39,7 @@ std::string overrunText(const ClipOverrun& overrun) {
 base::Result<std::variant<Mix, ClipOverrun>> mixAudio(const std::vector<AudioSegment>& segments,
                                                       base::Duration totalDuration,
                                                       int64_t sampleRate, base::Duration padding,
-                                                      bool autoSpeed, std::ostream& out) {
+                                                      bool autoSpeed, Report& report) {
   Mix mix;
   mix.sampleRate = sampleRate;
   mix.totalSamples = TRY(outputSamples(totalDuration, padding, sampleRate));
@@ -61,34 +48,31 @@ base::Result<std::variant<Mix, ClipOverrun>> mixAudio(const std::vector<AudioSeg
   if (measured.peak > 1.0) mix.divisor = measured.peak;
 
   int64_t lastRenderedEnd = 0;
-  fmt::memory_buffer line;
   for (size_t j = 0; j < mix.segments.size(); j++) {
     SegmentInfo& info = mix.segments[j];
     const int k = static_cast<int>(j + 1);
     const Placement p = placeClip(mix.segments, j, lastRenderedEnd, sampleRate);
     if (p.vttGap > 0ns) {
-      printLine(out, line, "We're running late, so let's put a gap of {} instead of {}\n",
-                durationText(base::Duration(static_cast<int64_t>(1e9 * p.delay))),
-                durationText(p.vttGap));
+      report.note("We're running late, so let's put a gap of {} instead of {}",
+                  durationText(base::Duration(static_cast<int64_t>(1e9 * p.delay))),
+                  durationText(p.vttGap));
     }
     TRY_VOID(checkFit(k, p.actualStart, info.Length, mix.totalSamples, sampleRate, padding));
     info.RenderStart = p.actualStart;
     info.RenderEnd = p.actualStart + info.Length;
     lastRenderedEnd = info.RenderEnd;
-    printLine(out, line, "Segment {} (text = {}) was supposed to start at {}/{}-{}.\n", k,
-              info.Text, p.desiredStart, durationText(info.VTTStartTime),
-              durationText(info.VTTEndTime));
+    report.note("Segment {} (text = {}) was supposed to start at {}/{}-{}.", k, info.Text,
+                p.desiredStart, durationText(info.VTTStartTime), durationText(info.VTTEndTime));
     if (p.actualStart != p.desiredStart) {
-      printLine(out, line, "Segment {} delayed by {} to avoid collision\n", k,
-                durationText(samplesToDuration(static_cast<double>(p.actualStart - p.desiredStart),
-                                               sampleRate)));
+      report.note("Segment {} delayed by {} to avoid collision", k,
+                  durationText(samplesToDuration(
+                      static_cast<double>(p.actualStart - p.desiredStart), sampleRate)));
     }
     const base::Duration actualDuration =
         renderedDuration(info.RenderEnd - info.RenderStart, sampleRate);
     const base::Duration requiredDuration = info.VTTEndTime - info.VTTStartTime;
-    printLine(out, line, "So it actually went from  {} - {} ({}) instead of ({})\n",
-              info.RenderStart, info.RenderEnd, durationText(actualDuration),
-              durationText(requiredDuration));
+    report.note("So it actually went from  {} - {} ({}) instead of ({})", info.RenderStart,
+                info.RenderEnd, durationText(actualDuration), durationText(requiredDuration));
     if (autoSpeed && actualDuration > requiredDuration) {
       return ClipOverrun{j, actualDuration, requiredDuration};
     }

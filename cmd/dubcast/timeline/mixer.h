@@ -1,16 +1,16 @@
 // The timeline mixer, in two passes so that memory does not grow with the
 // timeline: mixAudio places every clip, runs the fit and automatic-speed
-// tests, prints where each clip lands and finds the peak; writeMix then
+// tests, reports where each clip lands and finds the peak; writeMix then
 // streams silence and the clips' samples into the output file. Clips never
 // overlap, so the output is silence with each clip copied in at its place,
 // divided by the peak when that exceeds full scale.
 #pragma once
 
-#include <iosfwd>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "cmd/dubcast/report.h"
 #include "cmd/dubcast/script/segment.h"
 #include "cmd/dubcast/timeline/timeline.h"
 #include "internal/base/core/duration.h"
@@ -44,7 +44,7 @@ std::string overrunText(const ClipOverrun& overrun);
 base::Result<std::variant<Mix, ClipOverrun>> mixAudio(const std::vector<AudioSegment>& segments,
                                                       base::Duration totalDuration,
                                                       int64_t sampleRate, base::Duration padding,
-                                                      bool autoSpeed, std::ostream& out);
+                                                      bool autoSpeed, Report& report);
 
 // Writes the mix as a 16-bit mono WAV file, through a temporary name when
 // outputPath is a regular file or absent.

@@ -117,7 +117,8 @@ struct Mixed {
 Mixed mixOf(const std::vector<AudioSegment>& segments, base::Duration total, base::Duration padding,
             bool autoSpeed = false) {
   std::ostringstream out;
-  auto mixed = mixAudio(segments, total, kRate, padding, autoSpeed, out);
+  Report report(out, Verbosity::Progress);
+  auto mixed = mixAudio(segments, total, kRate, padding, autoSpeed, report);
   if (!mixed) return {std::unexpected(mixed.error()), out.str()};
   if (const auto* overrun = std::get_if<ClipOverrun>(&*mixed)) {
     return {base::fail(overrunText(*overrun)), out.str()};

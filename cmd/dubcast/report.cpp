@@ -1,0 +1,11 @@
+#include "cmd/dubcast/report.h"
+
+namespace dubcast {
+
+void Report::result(std::string_view text) {
+  lines_->write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+void Report::flush() { lines_->flush(); }
+
+}  // namespace dubcast
