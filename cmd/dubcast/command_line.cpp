@@ -31,7 +31,8 @@ struct OptionsAsGiven {
 base::OptionTable declareOptions(Config& c, OptionsAsGiven& asGiven) {
   base::OptionTable options;
   base::addString(options, {"vtt", 'v'}, &c.script.VTTFile, "", "VTT file to process");
-  base::addString(options, "say", &c.script.SayText, "", "Text to speak instead of providing a VTT file");
+  base::addString(options, "say", &c.script.SayText, "",
+                  "Text to speak instead of providing a VTT file");
   base::addString(options, "text", &c.script.TextFile, "",
                   "Plain text file to speak instead of providing a VTT file");
   base::addString(options, {"voice", 'd'}, &c.speech.DefaultVoice, defaultVoice(),
@@ -51,7 +52,8 @@ base::OptionTable declareOptions(Config& c, OptionsAsGiven& asGiven) {
                 "Automatically speed up segments that are too long");
   base::addFloat(options, {"speed", 'S'}, &c.speech.Speed, 1,
                  "Default speed for all segments (range: 0.7-1.2)");
-  base::addString(options, {"output", 'o'}, &c.delivery.OutputFile, "output.wav", "Output audio file");
+  base::addString(options, {"output", 'o'}, &c.delivery.OutputFile, "output.wav",
+                  "Output audio file");
   base::addBool(options, {"dry-run", 'n'}, &c.DryRun, false,
                 "Display segments information without processing");
   base::addString(
@@ -83,8 +85,8 @@ base::OptionTable declareOptions(Config& c, OptionsAsGiven& asGiven) {
                   "Language of the original track, as an ISO 639-2 code (e.g. deu)");
   base::addString(options, "background", &asGiven.background, "",
                   "Audio file, or \"video\" for the video's own sound, mixed under the dub");
-  base::addFloat(options, "background-volume", &c.delivery.BackgroundVolume, c.delivery.BackgroundVolume,
-                 "Level of the background in dB");
+  base::addFloat(options, "background-volume", &c.delivery.BackgroundVolume,
+                 c.delivery.BackgroundVolume, "Level of the background in dB");
   base::addFloat(options, "duck", &c.delivery.Duck, c.delivery.Duck,
                  "How many dB the background is lowered while the dub speaks");
   base::addFloat(options, "loudness", &asGiven.loudness, 0,

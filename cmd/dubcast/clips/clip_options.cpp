@@ -10,7 +10,8 @@ namespace dubcast {
 base::Result<void> validateServiceSettings(const ClipOptions& clips) {
   for (const auto& [name, value] : {std::pair{"jobs", clips.Jobs}, {"retries", clips.Retries}}) {
     if (value < 1) {
-      return base::invalidValue(base::DashStyle::Long, name, std::to_string(value), "use 1 or more");
+      return base::invalidValue(base::DashStyle::Long, name, std::to_string(value),
+                                "use 1 or more");
     }
   }
   return {};

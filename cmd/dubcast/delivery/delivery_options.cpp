@@ -67,7 +67,8 @@ base::Result<void> validateDelivery(const DeliveryOptions& delivery) {
         "--loudness is not available in this build: dubcast was built without libebur128");
   }
   if (delivery.Loudness && !(*delivery.Loudness >= kQuietestTarget && *delivery.Loudness <= 0)) {
-    return base::invalidValue(base::DashStyle::Long, "loudness", base::floatText(*delivery.Loudness),
+    return base::invalidValue(base::DashStyle::Long, "loudness",
+                              base::floatText(*delivery.Loudness),
                               "use a target in LUFS between -70 and 0, such as -16 or -23");
   }
   return {};

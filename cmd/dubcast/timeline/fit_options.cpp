@@ -11,7 +11,8 @@ namespace dubcast {
 base::Result<Fit> parseFit(std::string_view given) {
   if (given == "push") return Fit::Push;
   if (given == "stretch") return Fit::Stretch;
-  return base::invalidValue(base::DashStyle::Long, "fit", base::quote(given), "use push or stretch");
+  return base::invalidValue(base::DashStyle::Long, "fit", base::quote(given),
+                            "use push or stretch");
 }
 
 base::Result<void> validateFit(const FitOptions& fit) {
