@@ -4,7 +4,8 @@
 #include "internal/base/cli/program_main.h"
 
 int main(int argc, char** argv) {
-  return base::programMain(
-      argc, argv,
-      {.runCommandLine = dubcast::runCommandLine, .freshWork = {&dubcast::kEspeakWork, 1}});
+  return base::programMain(argc, argv,
+                           {.runCommandLine = dubcast::runCommandLine,
+                            .freshWork = {&dubcast::kEspeakWork, 1},
+                            .writesFromThreads = true});
 }

@@ -10,7 +10,7 @@ namespace base {
 
 int programMain(int argc, char** argv, const ProgramMain& program) {
   if (const auto status = serveFreshWork(program.freshWork)) return *status;
-  std::ios::sync_with_stdio(false);
+  if (!program.writesFromThreads) std::ios::sync_with_stdio(false);
   setUpStandardStreams();
   std::vector<std::string> args = commandLineArguments(argc, argv);
   std::string invokedAs = std::move(args[0]);

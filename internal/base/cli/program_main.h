@@ -18,6 +18,11 @@ struct ProgramMain {
   // Ctrl-C noted for the run to stop at its next check and tidy up; the
   // program then ends as interrupted.
   bool notesInterruptions = false;
+  // Threads of the program write to the standard streams: they then stay
+  // in step with C's stdio, whose writes are locked. Unsynchronised streams
+  // are faster but not safe across threads (a line to std::cerr flushes
+  // std::cout, which another thread may be writing).
+  bool writesFromThreads = false;
 };
 
 // The whole of main: returns the exit status.
