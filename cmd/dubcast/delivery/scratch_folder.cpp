@@ -28,6 +28,7 @@ void ScratchFolder::remove() {
 }
 
 base::Result<ScratchFolder> ScratchFolder::create(const std::string& parent) {
+  const base::NameBeingMade making;
   auto made = base::makeUniqueFolder(base::joinPath(parent, "run-"));
   if (!made) return base::wrap("failed to create a scratch folder", made.error());
   ScratchFolder folder;

@@ -227,6 +227,7 @@ Result<PendingFile> createNamedPendingFile(const std::string& finalPath, unsigne
   pending.finalPath = finalPath;
   pending.file.path = finalPath;
   std::string pattern = finalPath + ".tmp-XXXXXX";
+  const NameBeingMade making;
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return osError("open", finalPath, errno);
   pending.tempPath = pattern;

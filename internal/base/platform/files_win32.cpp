@@ -155,6 +155,7 @@ Result<PendingFile> createTemporaryBeside(const std::string& finalPath, bool sha
   if (shareWrite) share |= FILE_SHARE_WRITE;
   PendingFile pending;
   pending.finalPath = finalPath;
+  const NameBeingMade making;
   for (;;) {
     const std::string name = freshName(finalPath + ".tmp-");
     const HANDLE handle = ::CreateFileW(wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, share,

@@ -1,5 +1,6 @@
 #include "internal/base/platform/interrupted_removal.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -28,12 +29,18 @@ std::mutex& slotTaking() {
   return mutex;
 }
 
+std::atomic<int> namesBeingMade{0};
+
+void installHandlerOnce() {
+  static std::once_flag installed;
+  std::call_once(installed, interrupted_removal::installHandler);
+}
+
 }  // namespace
 
 RemovedOnInterrupt::RemovedOnInterrupt(const std::string& path) {
   if (path.empty() || path.size() >= kMaxPathBytes) return;
-  static std::once_flag installed;
-  std::call_once(installed, interrupted_removal::installHandler);
+  installHandlerOnce();
   const std::lock_guard lock(slotTaking());
   for (size_t i = 0; i < kSlots; i++) {
     interrupted_removal::Slot& slot = slots()[i];
@@ -63,6 +70,21 @@ void RemovedOnInterrupt::release() {
   const std::lock_guard lock(slotTaking());
   slots()[slot_].held.store(false);
   slot_ = -1;
+}
+
+NameBeingMade::NameBeingMade() {
+  installHandlerOnce();
+  interrupted_removal::keepInterruptionsOut();
+  namesBeingMade.fetch_add(1);
+}
+
+NameBeingMade::~NameBeingMade() {
+  namesBeingMade.fetch_sub(1);
+  interrupted_removal::letInterruptionsIn();
+}
+
+void interrupted_removal::waitForNamesBeingMade() {
+  for (int tries = 0; tries < 100 && namesBeingMade.load() > 0; tries++) pauseBriefly();
 }
 
 }  // namespace base

@@ -29,4 +29,16 @@ class RemovedOnInterrupt {
   int slot_ = -1;
 };
 
+// Lives on the stack around the making of a name and the holding of it
+// (made, then given to a RemovedOnInterrupt), so that no interruption falls
+// between the two: one that comes meanwhile waits until this ends (a second
+// at most), and is kept off this thread, which it would otherwise wait for.
+class NameBeingMade {
+ public:
+  NameBeingMade();
+  NameBeingMade(const NameBeingMade&) = delete;
+  NameBeingMade& operator=(const NameBeingMade&) = delete;
+  ~NameBeingMade();
+};
+
 }  // namespace base

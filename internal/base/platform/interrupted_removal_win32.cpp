@@ -8,6 +8,7 @@ namespace {
 // the program. A file still open is removed when the ending closes it.
 BOOL WINAPI removeHeldNames(DWORD event) {
   (void)event;
+  waitForNamesBeingMade();
   Slot* all = slots();
   for (size_t i = 0; i < kSlots; i++) {
     if (all[i].held.load()) ::DeleteFileW(win32::wide(all[i].path).c_str());
@@ -21,5 +22,11 @@ BOOL WINAPI removeHeldNames(DWORD event) {
 }  // namespace
 
 void installHandler() { ::SetConsoleCtrlHandler(removeHeldNames, TRUE); }
+
+// The handler runs on a thread of its own, so no thread needs keeping out.
+void keepInterruptionsOut() {}
+void letInterruptionsIn() {}
+
+void pauseBriefly() { ::Sleep(10); }
 
 }  // namespace base::interrupted_removal
