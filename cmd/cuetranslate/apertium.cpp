@@ -1,0 +1,153 @@
+#include "cmd/cuetranslate/apertium.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "cmd/cuetranslate/languages.h"
+#include "internal/base/core/ordered_jobs.h"
+#include "internal/base/core/paths.h"
+#include "internal/base/core/text.h"
+#include "internal/base/platform/file.h"
+#include "internal/base/platform/files.h"
+#include "internal/base/platform/folders.h"
+#include "internal/base/platform/process.h"
+
+namespace cuetranslate {
+namespace {
+
+// Passages go to one run of Apertium as lines, each followed by a line
+// "[n]": its plain-text format passes brackets and digits through as they
+// are, and a line end is a boundary no rule reorders words across, so the
+// numbers both separate the translations and show that they line up.
+std::string markerLine(size_t n) { return fmt::format("[{}]", n); }
+
+std::string failureText(const base::ChildRun& run) {
+  std::string text = run.error->message;
+  if (const std::string_view said = base::trimSpace(run.output); !said.empty()) {
+    text += ": " + std::string(said);
+  }
+  return text;
+}
+
+// A folder of this user's for one run's input and output, removed after.
+class Scratch {
+ public:
+  static base::Result<Scratch> make() {
+    return Scratch(
+        TRY(base::makeUniqueFolder(base::joinPath(base::tempFolder(), "cuetranslate-"))));
+  }
+  Scratch(Scratch&& other) noexcept : folder_(std::move(other.folder_)) { other.folder_.clear(); }
+  ~Scratch() {
+    if (folder_.empty()) return;
+    (void)base::removeFile(path("in.txt"));
+    (void)base::removeFile(path("out.txt"));
+    base::removeEmptyFolder(folder_);
+  }
+  std::string path(std::string_view name) const { return base::joinPath(folder_, name); }
+
+ private:
+  explicit Scratch(std::string folder) : folder_(std::move(folder)) {}
+  std::string folder_;
+};
+
+base::Result<void> translateRun(const std::string& apertium, const std::string& mode,
+                                std::vector<Passage*>& run) {
+  std::string input;
+  for (size_t i = 0; i < run.size(); i++) {
+    input += run[i]->text + "\n" + markerLine(i) + "\n";
+  }
+  const Scratch scratch = TRY(Scratch::make());
+  TRY_VOID(base::writeFile(scratch.path("in.txt"), input, 0600));
+  const base::ChildRun done = base::runProgram(
+      apertium, {"-u", "-f", "txt", mode, scratch.path("in.txt"), scratch.path("out.txt")},
+      base::ChildOutput::Capture);
+  if (done.error) return base::fail("apertium " + mode + ": " + failureText(done));
+  const std::string output = TRY(base::readFile(scratch.path("out.txt")));
+  std::istringstream lines(output);
+  std::string line;
+  for (size_t i = 0; i < run.size(); i++) {
+    std::string translation;
+    bool marked = false;
+    while (std::getline(lines, line)) {
+      if (line == markerLine(i)) {
+        marked = true;
+        break;
+      }
+      // Apertium leaves a double space where it drops a word.
+      for (const char c : line) {
+        const bool blank = c == ' ' || c == '\t';
+        if (blank && (translation.empty() || translation.back() == ' ')) continue;
+        translation += blank ? ' ' : c;
+      }
+      if (!translation.empty() && translation.back() != ' ') translation += ' ';
+    }
+    if (!marked) {
+      return base::fail(
+          fmt::format("apertium {}: its output does not line up with the cues", mode));
+    }
+    run[i]->translation = std::string(base::trimSpace(translation));
+  }
+  return {};
+}
+
+}  // namespace
+
+base::Result<std::string> findApertium() {
+  auto path = base::lookPath("apertium");
+  if (!path) {
+    return base::fail(
+        "apertium is not installed: install the package apertium and a language pair, such as "
+        "apertium-eng-spa");
+  }
+  return *path;
+}
+
+base::Result<std::vector<std::string>> installedPairs(const std::string& apertium) {
+  const base::ChildRun listed = base::runProgram(apertium, {"-l"}, base::ChildOutput::Capture);
+  if (listed.error) return base::fail("apertium -l: " + failureText(listed));
+  std::vector<std::string> pairs;
+  std::istringstream lines(listed.output);
+  for (std::string line; std::getline(lines, line);) {
+    if (const std::string_view pair = base::trimSpace(line); !pair.empty())
+      pairs.emplace_back(pair);
+  }
+  return pairs;
+}
+
+base::Result<std::string> pairFor(const std::vector<std::string>& pairs, std::string_view from,
+                                  std::string_view to) {
+  const std::string mode = apertiumCode(from) + "-" + apertiumCode(to);
+  if (std::ranges::find(pairs, mode) != pairs.end()) return mode;
+  return base::fail(fmt::format(
+      "no Apertium language pair from {} to {} is installed: install the package apertium-{} (or "
+      "apertium-{}-{}, as Debian names the pair); --list-pairs shows the pairs there are",
+      from, to, mode, apertiumCode(to), apertiumCode(from)));
+}
+
+base::Result<void> translateWithApertium(const std::string& apertium, const std::string& mode,
+                                         std::vector<Passage>& passages, int jobs,
+                                         const std::function<void(size_t)>& done) {
+  std::vector<Passage*> spoken;
+  for (Passage& p : passages) {
+    if (!p.text.empty()) spoken.push_back(&p);
+  }
+  if (spoken.empty()) return {};
+  // One run per job: Apertium takes a while to start and then translates
+  // fast, so fewer runs go faster.
+  const size_t runs = std::min(spoken.size(), static_cast<size_t>(std::max(jobs, 1)));
+  std::vector<std::vector<Passage*>> chunks(runs);
+  for (size_t i = 0; i < spoken.size(); i++) chunks[i * runs / spoken.size()].push_back(spoken[i]);
+  std::ostringstream unused;
+  size_t translated = 0;
+  return base::runOrdered(
+      runs, static_cast<int>(runs),
+      [&](size_t i, std::ostream&) { return translateRun(apertium, mode, chunks[i]); }, unused,
+      [&](size_t shown) {
+        translated += chunks[shown - 1].size();
+        done(translated);
+      });
+}
+
+}  // namespace cuetranslate
