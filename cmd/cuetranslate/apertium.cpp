@@ -75,19 +75,14 @@ base::Result<void> translateRun(const std::string& apertium, const std::string& 
         marked = true;
         break;
       }
-      // Apertium leaves a double space where it drops a word.
-      for (const char c : line) {
-        const bool blank = c == ' ' || c == '\t';
-        if (blank && (translation.empty() || translation.back() == ' ')) continue;
-        translation += blank ? ' ' : c;
-      }
-      if (!translation.empty() && translation.back() != ' ') translation += ' ';
+      translation += line + "\n";
     }
     if (!marked) {
       return base::fail(
           fmt::format("apertium {}: its output does not line up with the cues", mode));
     }
-    run[i]->translation = std::string(base::trimSpace(translation));
+    // Apertium leaves a double space where it drops a word.
+    run[i]->translation = asOneLine(translation);
   }
   return {};
 }

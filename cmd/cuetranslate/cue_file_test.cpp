@@ -42,6 +42,11 @@ TEST(CueFileTest, ConvertsBetweenFormats) {
             "WEBVTT\n\n7\n00:00:01.000 --> 00:00:02.000\nR&amp;D ROCKS</i>\n");
 }
 
+// A translation with line ends of its own would end its cue early.
+TEST(CueFileTest, ATranslationStaysOnOneLine) {
+  EXPECT_EQ(asOneLine("\n  Hola,\r\n\n  mundo\t. \n"), "Hola, mundo .");
+}
+
 TEST(CueFileTest, TellsTheLineOfABadTiming) {
   const auto file = parseCueFile("WEBVTT\n\n00:00:05.000 --> 00:00:01.000\nBackwards\n");
   ASSERT_FALSE(file);

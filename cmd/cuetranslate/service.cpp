@@ -9,7 +9,6 @@
 
 #include "internal/base/core/ordered_jobs.h"
 #include "internal/base/core/paths.h"
-#include "internal/base/core/text.h"
 #include "internal/base/net/in_flight_limit.h"
 #include "internal/base/platform/crypto.h"
 #include "internal/base/platform/files.h"
@@ -108,7 +107,7 @@ base::Result<std::map<std::string, std::string>> readAnswer(const std::string& c
     if (!asked.contains(name))
       return base::fail("the answer translates cue " + name + ", which was not asked for");
     if (given.contains(name)) return base::fail("the answer translates cue " + name + " twice");
-    std::string translation(base::trimSpace(text->get<std::string>()));
+    std::string translation = asOneLine(text->get<std::string>());
     if (translation.empty())
       return base::fail("the answer's translation of cue " + name + " is empty");
     given[name] = std::move(translation);

@@ -96,6 +96,21 @@ void putTranslations(std::vector<CueBlock*>& cues, const std::vector<Passage>& p
   }
 }
 
+std::string asOneLine(std::string_view text) {
+  std::string line;
+  bool blank = false;
+  for (const char c : text) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+      blank = !line.empty();
+      continue;
+    }
+    if (blank) line += ' ';
+    blank = false;
+    line += c;
+  }
+  return line;
+}
+
 std::string escapeText(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -31,6 +31,10 @@ std::vector<Passage> passagesOf(const std::vector<const CueBlock*>& cues, bool d
 void putTranslations(std::vector<CueBlock*>& cues, const std::vector<Passage>& passages,
                      bool escape);
 
+// The text on one line: every run of white space, line ends included, as
+// one space, none at either end; a translation must not end its cue early.
+std::string asOneLine(std::string_view text);
+
 // "&", "<" and ">" as references.
 std::string escapeText(std::string_view text);
 
