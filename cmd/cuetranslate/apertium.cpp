@@ -17,10 +17,12 @@
 namespace cuetranslate {
 namespace {
 
-// Passages go to one run of Apertium as lines, each followed by a line
-// "[n]": its plain-text format passes brackets and digits through as they
-// are, and a line end is a boundary no rule reorders words across, so the
-// numbers both separate the translations and show that they line up.
+// Passages go to one run of Apertium as paragraphs, each followed by a
+// paragraph "[n]": its plain-text format passes brackets and digits through
+// as they are, and no rule moves words across a line end, so the numbers
+// both separate the translations and show that they line up. Paragraphs
+// rather than lines, since each passage then starts a sentence, as its
+// capital letter says.
 std::string markerLine(size_t n) { return fmt::format("[{}]", n); }
 
 std::string failureText(const base::ChildRun& run) {
@@ -56,7 +58,7 @@ base::Result<void> translateRun(const std::string& apertium, const std::string& 
                                 std::vector<Passage*>& run) {
   std::string input;
   for (size_t i = 0; i < run.size(); i++) {
-    input += run[i]->text + "\n" + markerLine(i) + "\n";
+    input += run[i]->text + "\n\n" + markerLine(i) + "\n\n";
   }
   const Scratch scratch = TRY(Scratch::make());
   TRY_VOID(base::writeFile(scratch.path("in.txt"), input, 0600));
@@ -129,9 +131,11 @@ base::Result<void> translateWithApertium(const std::string& apertium, const std:
     if (!p.text.empty()) spoken.push_back(&p);
   }
   if (spoken.empty()) return {};
-  // One run per job: Apertium takes a while to start and then translates
-  // fast, so fewer runs go faster.
-  const size_t runs = std::min(spoken.size(), static_cast<size_t>(std::max(jobs, 1)));
+  // One run per job, each of many passages: Apertium takes a while to start
+  // and then translates fast.
+  constexpr size_t kLeastPerRun = 50;
+  const size_t runs = std::min((spoken.size() + kLeastPerRun - 1) / kLeastPerRun,
+                               static_cast<size_t>(std::max(jobs, 1)));
   std::vector<std::vector<Passage*>> chunks(runs);
   for (size_t i = 0; i < spoken.size(); i++) chunks[i * runs / spoken.size()].push_back(spoken[i]);
   std::ostringstream unused;

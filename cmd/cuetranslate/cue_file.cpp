@@ -145,14 +145,6 @@ std::string writeCueFile(const CueFile& file, SubtitleFormat format) {
   return out;
 }
 
-std::vector<const CueBlock*> cuesOf(const CueFile& file) {
-  std::vector<const CueBlock*> cues;
-  for (const Block& block : file.blocks) {
-    if (block.isCue) cues.push_back(&block.cue);
-  }
-  return cues;
-}
-
 std::vector<CueBlock*> cuesOf(CueFile& file) {
   std::vector<CueBlock*> cues;
   for (Block& block : file.blocks) {

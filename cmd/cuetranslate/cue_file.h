@@ -49,7 +49,7 @@ base::Result<SubtitleFormat> formatOfPath(const std::string& path);
 // WebVTT header and each format's timing lines.
 std::string writeCueFile(const CueFile& file, SubtitleFormat format);
 
-std::vector<const CueBlock*> cuesOf(const CueFile& file);
+// The file's cues, in order, to read and to put translations into.
 std::vector<CueBlock*> cuesOf(CueFile& file);
 
 }  // namespace cuetranslate
