@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "cmd/cuetranslate/languages.h"
-#include "internal/base/core/ordered_jobs.h"
 #include "internal/base/core/paths.h"
 #include "internal/base/core/text.h"
 #include "internal/base/platform/file.h"
@@ -124,29 +123,15 @@ base::Result<std::string> pairFor(const std::vector<std::string>& pairs, std::st
 }
 
 base::Result<void> translateWithApertium(const std::string& apertium, const std::string& mode,
-                                         std::vector<Passage>& passages, int jobs,
-                                         const std::function<void(size_t)>& done) {
+                                         std::vector<Passage>& passages) {
+  // One run for the whole file: Apertium takes a while to load a pair and
+  // then translates fast, and its pipeline of programs keeps the cores busy.
   std::vector<Passage*> spoken;
   for (Passage& p : passages) {
     if (!p.text.empty()) spoken.push_back(&p);
   }
   if (spoken.empty()) return {};
-  // One run per job, each of many passages: Apertium takes a while to start
-  // and then translates fast.
-  constexpr size_t kLeastPerRun = 50;
-  const size_t runs = std::min((spoken.size() + kLeastPerRun - 1) / kLeastPerRun,
-                               static_cast<size_t>(std::max(jobs, 1)));
-  std::vector<std::vector<Passage*>> chunks(runs);
-  for (size_t i = 0; i < spoken.size(); i++) chunks[i * runs / spoken.size()].push_back(spoken[i]);
-  std::ostringstream unused;
-  size_t translated = 0;
-  return base::runOrdered(
-      runs, static_cast<int>(runs),
-      [&](size_t i, std::ostream&) { return translateRun(apertium, mode, chunks[i]); }, unused,
-      [&](size_t shown) {
-        translated += chunks[shown - 1].size();
-        done(translated);
-      });
+  return translateRun(apertium, mode, spoken);
 }
 
 }  // namespace cuetranslate

@@ -2,7 +2,6 @@
 // found in what it lists as installed.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,11 +21,8 @@ base::Result<std::vector<std::string>> installedPairs(const std::string& apertiu
 base::Result<std::string> pairFor(const std::vector<std::string>& pairs, std::string_view from,
                                   std::string_view to);
 
-// Translates every passage with text, in up to jobs runs of Apertium at
-// once, each run many passages; done is told how many passages each
-// finished run translated.
+// Translates every passage with text in one run of Apertium.
 base::Result<void> translateWithApertium(const std::string& apertium, const std::string& mode,
-                                         std::vector<Passage>& passages, int jobs,
-                                         const std::function<void(size_t)>& done);
+                                         std::vector<Passage>& passages);
 
 }  // namespace cuetranslate

@@ -24,8 +24,7 @@ base::OptionTable declareOptions(Options& o) {
   base::addString(options, "cache-dir", &o.cacheFolder, defaultCacheFolder(),
                   "Folder that keeps the openai engine's translations, so that a rerun asks "
                   "only for what changed");
-  base::addInt(options, "jobs", &o.jobs, o.jobs,
-               "Requests to the service, or runs of Apertium, at once");
+  base::addInt(options, "jobs", &o.jobs, o.jobs, "Requests to the service at once");
   base::addInt(options, "batch", &o.batch, o.batch, "Cues per request to the service");
   base::addInt(options, "retries", &o.retries, o.retries,
                "Attempts per request to the service when it fails in passing or answers "

@@ -62,8 +62,7 @@ void showPlan(base::Report& report, const std::vector<Passage>& passages,
 }
 
 base::Result<void> translateOffline(const Options& o, std::vector<Passage>& passages,
-                                    const std::vector<size_t>& budgets, base::Report& report,
-                                    base::ProgressBar& bar) {
+                                    const std::vector<size_t>& budgets, base::Report& report) {
   const std::string apertium = TRY(findApertium());
   const std::vector<std::string> pairs = TRY(installedPairs(apertium));
   const std::string mode = TRY(pairFor(pairs, o.from, o.to));
@@ -76,9 +75,7 @@ base::Result<void> translateOffline(const Options& o, std::vector<Passage>& pass
   report.note("Translating {} cues from {} to {} with Apertium ({})", spokenCues(passages), o.from,
               o.to, mode);
   report.flush();
-  return translateWithApertium(apertium, mode, passages, static_cast<int>(o.jobs), [&](size_t n) {
-    base::updateProgress(bar, static_cast<int64_t>(n));
-  });
+  return translateWithApertium(apertium, mode, passages);
 }
 
 base::Result<void> translateByService(const Options& o, std::vector<Passage>& passages,
@@ -152,11 +149,13 @@ base::Result<void> run(const Options& o, std::ostream& out, std::ostream& err,
   const std::vector<size_t> budgets = passageBudgets(readCues, passages, rate);
 
   base::Report report(out, o.quiet ? base::Verbosity::Quiet : base::Verbosity::Progress);
-  base::ProgressBar bar = base::startProgress(o.dryRun ? nullptr : progress, "cues",
+  // Apertium translates the file in one go; the service batch by batch.
+  const bool showsProgress = !o.dryRun && o.engine == "openai";
+  base::ProgressBar bar = base::startProgress(showsProgress ? progress : nullptr, "cues",
                                               static_cast<int64_t>(spokenCount(passages)));
   auto translated = o.engine == "openai"
                         ? translateByService(o, passages, budgets, report, bar, err)
-                        : translateOffline(o, passages, budgets, report, bar);
+                        : translateOffline(o, passages, budgets, report);
   base::clearProgress(bar);
   TRY_VOID(translated);
   if (o.dryRun) return {};

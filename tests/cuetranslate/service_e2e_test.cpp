@@ -59,14 +59,16 @@ class Service : public testing::Test {
     };
   }
 
-  ToolRun translate(std::vector<std::string> args = {}) const {
+  // Runs by runner: runTool, or with standard error on a terminal.
+  template <typename Runner = decltype(&runTool)>
+  ToolRun translate(std::vector<std::string> args = {}, Runner runner = &runTool) const {
     args.insert(args.begin(),
                 {"-i", "talk.vtt", "-o", "talk.es.vtt", "--from", "en", "--to", "es", "--engine",
                  "openai", "--model", "test-model", "--batch", "5", "--jobs", "1"});
     const ToolRun run =
-        runTool("cuetranslate", args,
-                {.cwd = dir.path,
-                 .env = {{"OPENAI_BASE_URL", service.baseURL()}, {"OPENAI_API_KEY", kKey}}});
+        runner("cuetranslate", args,
+               {.cwd = dir.path,
+                .env = {{"OPENAI_BASE_URL", service.baseURL()}, {"OPENAI_API_KEY", kKey}}});
     EXPECT_EQ((run.out + run.err).find(kKey), std::string::npos) << run.out << run.err;
     return run;
   }
@@ -242,6 +244,18 @@ TEST_F(Service, ADryRunSendsAndWritesNothing) {
                          "requests."),
             std::string::npos)
       << run.out;
+}
+
+TEST_F(Service, ShowsProgressOnATerminalOnly) {
+  const ToolRun onTerminal = translate({}, &kit::testing::runWithErrorOnTerminal);
+  ASSERT_EQ(onTerminal.status, 0) << onTerminal.err;
+  EXPECT_NE(onTerminal.err.find("cues 12/12 ["), std::string::npos) << onTerminal.err;
+  EXPECT_EQ(kit::testing::lastScreenLine(onTerminal.err), "");
+
+  (void)std::remove(dir.file("talk.es.vtt").c_str());
+  const ToolRun inAFile = translate({"--cache-dir", dir.file("fresh cache")});
+  ASSERT_EQ(inAFile.status, 0) << inAFile.err;
+  EXPECT_EQ(inAFile.err, "");
 }
 
 }  // namespace
