@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "cmd/transcribe/api_key.h"
 #include "cmd/transcribe/run.h"
+#include "internal/openai/api_key.h"
 
 namespace transcribe {
 namespace {
@@ -30,7 +30,7 @@ int runCommandLine(const base::CommandLine& line) {
   base::addString(table, "output", &o.outFile, "out.srt",
                   "SRT output file (WebVTT when it ends in .vtt)");
   base::addString(table, "tmp", &o.tmpDir, "", "directory for temp files");
-  base::addString(table, "key-file", &o.keyFile, defaultKeyFile(), "API key file");
+  base::addString(table, "key-file", &o.keyFile, openai::defaultKeyFile(), "API key file");
   base::addBool(table, "progress", &o.progress, false, "show progress while transcribing");
   base::addString(table, "language", &o.language, "", "language of the audio (e.g. 'en')");
   base::addInt(table, "jobs", &o.jobs, o.jobs, "number of parts converted and uploaded at once");

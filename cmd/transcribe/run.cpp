@@ -10,7 +10,6 @@
 #include <sstream>
 #include <vector>
 
-#include "cmd/transcribe/api_key.h"
 #include "cmd/transcribe/kept_transcript.h"
 #include "cmd/transcribe/mp3_convert.h"
 #include "cmd/transcribe/progress_times.h"
@@ -24,6 +23,7 @@
 #include "internal/base/net/retry.h"
 #include "internal/base/platform/file.h"
 #include "internal/base/platform/files.h"
+#include "internal/openai/api_key.h"
 #include "internal/openai/client.h"
 #include "internal/splitting/silent_part.h"
 #include "internal/splitting/split.h"
@@ -186,7 +186,7 @@ base::Result<PartChecks> checkParts(const Options& o, const std::vector<splittin
 }
 
 int transcribeAll(const Options& o, Clock::time_point runStart, std::ostream& err) {
-  const auto apiKey = loadAPIKey(o.keyFile);
+  const auto apiKey = openai::loadAPIKey(o.keyFile);
   if (!apiKey) {
     err << "failed to read API key: " << apiKey.error().message
         << "; the key is looked for in OPENAI_API_KEY, then in the key file " << o.keyFile

@@ -62,11 +62,11 @@ base::InFlightLimit::Outcome outcomeOf(const base::AttemptResult<base::HttpRespo
                                    : base::InFlightLimit::Outcome::Other;
 }
 
-// One upload: the answer with status 200, or why there is none, told
-// without the key before a retry notice shortens it.
-base::AttemptResult<base::HttpResponse> upload(const base::HttpRequest& request,
-                                               const std::string& key,
-                                               base::InFlightLimit* inFlight) {
+}  // namespace
+
+base::AttemptResult<base::HttpResponse> sendOnce(const base::HttpRequest& request,
+                                                 const std::string& key,
+                                                 base::InFlightLimit* inFlight) {
   base::InFlightSlot slot(inFlight);
   auto result = [&]() -> base::AttemptResult<base::HttpResponse> {
     auto response = base::exchangeHttpRequest(request);
@@ -86,8 +86,6 @@ base::AttemptResult<base::HttpResponse> upload(const base::HttpRequest& request,
   }
   return result;
 }
-
-}  // namespace
 
 Client NewClient(std::string key) {
   std::string base = kDefaultBaseURL;
@@ -115,8 +113,10 @@ base::Result<Transcription> Transcribe(const Client& client, const AudioTranscri
   };
   request.timeLimit = calls.timeLimit.value_or(timeLimitFor(request.body.size()));
   TRY_VOID(base::checkHttpRequest(request));
-  const base::HttpResponse response = TRY(base::withRetries<base::HttpResponse>(
-      calls.retrying, calls.subject, [&] { return upload(request, client.key, calls.inFlight); }));
+  const base::HttpResponse response =
+      TRY(base::withRetries<base::HttpResponse>(calls.retrying, calls.subject, [&] {
+        return sendOnce(request, client.key, calls.inFlight);
+      }));
   const std::string& format = p.ResponseFormat;
   if (format == "srt" || format == "vtt" || format == "text") {
     const std::string_view type = base::findHeader(response, "Content-Type").value_or("");

@@ -1,5 +1,7 @@
-// A minimal client of the transcription service: one multipart upload of
-// an audio file to <base>/audio/transcriptions, the recognised text back.
+// A minimal client of the OpenAI-compatible services: what every request
+// shares (the base, the key, one exchange as the retry policy reads it), and
+// the transcription service: one multipart upload of an audio file to
+// <base>/audio/transcriptions, the recognised text back.
 #pragma once
 
 #include <optional>
@@ -7,6 +9,7 @@
 
 #include "internal/base/core/duration.h"
 #include "internal/base/core/error.h"
+#include "internal/base/net/http.h"
 #include "internal/base/net/in_flight_limit.h"
 #include "internal/base/net/retry.h"
 #include "internal/base/platform/file.h"
@@ -24,6 +27,14 @@ inline constexpr const char* kDefaultBaseURL = "https://api.openai.com/v1";
 
 // A client with the given key and the base from OPENAI_BASE_URL.
 Client NewClient(std::string key);
+
+// One request to the service: the answer with status 200, or why there is
+// none, as a failure the retry policy reads ("openai: <code> <reason>:
+// <body>" for another status), without the key; it holds a place of
+// inFlight (none: no limit) while it is out.
+base::AttemptResult<base::HttpResponse> sendOnce(const base::HttpRequest& request,
+                                                 const std::string& key,
+                                                 base::InFlightLimit* inFlight);
 
 // The name of a recognition model, such as "whisper-1".
 struct AudioModel {

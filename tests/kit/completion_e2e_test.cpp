@@ -48,7 +48,7 @@ TEST_F(BashCompletion, ADashOffersEveryOptionTheHelpLists) {
   for (const char* program : kit::testing::kPrograms) {
     SCOPED_TRACE(program);
     std::set<std::string> listed = kit::testing::helpOptions(program);
-    if (std::string(program) != "dubcast") listed.insert({"-h", "-help"});
+    if (!kit::testing::takesLongOptions(program)) listed.insert({"-h", "-help"});
     EXPECT_EQ(complete(program, {"-"}), listed);
   }
 }
@@ -111,6 +111,9 @@ TEST(ZshCompletion, EveryScriptGivesArgumentsItsEntries) {
       {"cuesmith",
        {R"(-speakers[Take a passage's speaker from its first line, "Name\: text", where each word of Name is capitalised; a passage without one keeps the speaker before it])"}},
       {"framedeck", {"-threshold=[similarity threshold]:float: "}},
+      {"cuetranslate",
+       {"--to=[Language to translate into, e.g. es]:string:_files",
+        "(-q --quiet)-q[Print only warnings, errors and the closing summary line]"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
@@ -123,7 +126,7 @@ TEST(ZshCompletion, EveryScriptGivesArgumentsItsEntries) {
                 {.cwd = dir.path});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    const bool longForms = std::string(c.program) == "dubcast";
+    const bool longForms = kit::testing::takesLongOptions(c.program);
     EXPECT_TRUE(run.out.starts_with("-S\n")) << run.out;
     EXPECT_EQ(run.out.starts_with("-S\n-s\n"), longForms) << "switches stack with long forms only";
     for (const std::string& spec : c.specs) {

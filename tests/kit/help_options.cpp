@@ -7,10 +7,9 @@
 namespace kit::testing {
 
 std::set<std::string> helpOptions(const std::string& program) {
-  // dubcast prints its help on standard output, the others on standard error.
-  const bool dubcast = program == "dubcast";
-  const ToolRun run = runTool(program, {dubcast ? "--help" : "-help"});
-  const std::string& help = dubcast ? run.out : run.err;
+  const bool longOptions = takesLongOptions(program);
+  const ToolRun run = runTool(program, {longOptions ? "--help" : "-help"});
+  const std::string& help = longOptions ? run.out : run.err;
   std::set<std::string> names;
   for (size_t from = 0; from < help.size();) {
     const size_t end = std::min(help.find('\n', from), help.size());

@@ -6,8 +6,14 @@
 
 namespace kit::testing {
 
-inline const char* const kPrograms[] = {"dubcast", "transcribe", "chopwave", "cuesmith",
-                                        "framedeck"};
+inline const char* const kPrograms[] = {"dubcast",  "transcribe", "chopwave",
+                                        "cuesmith", "framedeck",  "cuetranslate"};
+
+// Whether the program writes its options "--name" (and prints its help on
+// standard output) rather than "-name".
+inline bool takesLongOptions(const std::string& program) {
+  return program == "dubcast" || program == "cuetranslate";
+}
 
 // The option names that program's help lists: on each line that starts
 // with spaces and a dash, the words that start with a dash ("-v," and

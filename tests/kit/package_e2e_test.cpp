@@ -8,16 +8,16 @@
 #include <filesystem>
 
 #include "internal/base/platform/process.h"
+#include "tests/kit/help_options.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"
 
 namespace {
 
+using kit::testing::kPrograms;
 using kit::testing::runTool;
 using kit::testing::ScratchDir;
 using kit::testing::sourcePath;
-
-const char* const kPrograms[] = {"dubcast", "transcribe", "chopwave", "cuesmith", "framedeck"};
 
 kit::testing::ToolRun tool(const std::vector<std::string>& words,
                            const kit::testing::ToolOptions& options = {}) {
@@ -64,7 +64,7 @@ TEST(Package, MakePackageBuildsADebOfTheReleaseBuild) {
   ASSERT_EQ(info.status, 0) << info.err;
   EXPECT_NE(info.out.find(" Package: dubbing-kit\n"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find(" Version: " KIT_VERSION "\n"), std::string::npos) << info.out;
-  EXPECT_NE(info.out.find(" Recommends: ffmpeg\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find(" Recommends: ffmpeg, apertium\n"), std::string::npos) << info.out;
   const size_t depends = info.out.find(" Depends: ");
   ASSERT_NE(depends, std::string::npos) << info.out;
   const std::string dependencies = info.out.substr(depends, info.out.find('\n', depends) - depends);
@@ -81,7 +81,8 @@ TEST(Package, MakePackageBuildsADebOfTheReleaseBuild) {
   for (const std::string program : kPrograms) {
     SCOPED_TRACE(program);
     const auto version =
-        runTool(root.file("usr/bin/" + program), {program == "dubcast" ? "--version" : "-version"});
+        runTool(root.file("usr/bin/" + program),
+                {kit::testing::takesLongOptions(program) ? "--version" : "-version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(version.out.starts_with(program + " " KIT_VERSION " (revision ")) << version.out;
     const auto page = tool({"man", "-l", root.file("usr/share/man/man1/" + program + ".1")},

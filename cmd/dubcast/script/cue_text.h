@@ -8,23 +8,13 @@
 #include "cmd/dubcast/script/subtitles.h"
 #include "internal/base/core/duration.h"
 #include "internal/base/core/error.h"
+#include "internal/subtitles/cue_text.h"
 
 namespace dubcast {
 
-// Yields the lines of a text one by one: a leading byte order mark is
-// skipped, and CRLF, LF and CR all end a line.
-struct LineReader {
-  std::string_view text;
-  size_t number = 0;  // of the line last read, from 1
-
-  explicit LineReader(std::string_view content);
-  bool next(std::string_view& line);
-};
-
-bool isBlankLine(std::string_view line);
-
-// A timing line holds the arrow "-->".
-bool isTimingLine(std::string_view line);
+using subtitles::isBlankLine;
+using subtitles::isTimingLine;
+using subtitles::LineReader;
 
 // "start --> end [settings]", times as [hours:]mm:ss.mmm (or ,mmm); the end
 // must not come before the start.

@@ -1,11 +1,11 @@
-// Where the transcription service's key comes from.
+// Where the key of the OpenAI-compatible services comes from.
 #pragma once
 
 #include <string>
 
 #include "internal/base/core/error.h"
 
-namespace transcribe {
+namespace openai {
 
 // OPENAI_API_KEY when set and not empty; otherwise the key file's content
 // with white space trimmed from both ends.
@@ -15,4 +15,4 @@ base::Result<std::string> loadAPIKey(const std::string& file);
 // folder when HOME is unset or empty.
 std::string defaultKeyFile();
 
-}  // namespace transcribe
+}  // namespace openai

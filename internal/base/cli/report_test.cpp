@@ -1,10 +1,10 @@
-#include "cmd/dubcast/report.h"
+#include "internal/base/cli/report.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-namespace dubcast {
+namespace base {
 namespace {
 
 // One of each event, through the report and through a copy of it that
@@ -36,4 +36,4 @@ TEST(Report, VerbosityDecidesWhatIsShown) {
 }
 
 }  // namespace
-}  // namespace dubcast
+}  // namespace base

@@ -1,4 +1,4 @@
-#include "cmd/transcribe/api_key.h"
+#include "internal/openai/api_key.h"
 
 #include "internal/base/core/paths.h"
 #include "internal/base/core/text.h"
@@ -6,7 +6,7 @@
 #include "internal/base/platform/files.h"
 #include "internal/base/platform/folders.h"
 
-namespace transcribe {
+namespace openai {
 
 base::Result<std::string> loadAPIKey(const std::string& file) {
   if (std::string key = base::environmentValue("OPENAI_API_KEY"); !key.empty()) return key;
@@ -16,4 +16,4 @@ base::Result<std::string> loadAPIKey(const std::string& file) {
 
 std::string defaultKeyFile() { return base::joinPath(base::homeFolder(), ".openai.key"); }
 
-}  // namespace transcribe
+}  // namespace openai

@@ -1,6 +1,6 @@
-#include "cmd/dubcast/report.h"
+#include "internal/base/cli/report.h"
 
-namespace dubcast {
+namespace base {
 
 void Report::result(std::string_view text) {
   lines_->write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -8,4 +8,4 @@ void Report::result(std::string_view text) {
 
 void Report::flush() { lines_->flush(); }
 
-}  // namespace dubcast
+}  // namespace base
