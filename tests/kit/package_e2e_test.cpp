@@ -17,7 +17,8 @@ using kit::testing::runTool;
 using kit::testing::ScratchDir;
 using kit::testing::sourcePath;
 
-const char* const kPrograms[] = {"dubcast", "transcribe", "chopwave", "cuesmith", "framedeck"};
+const char* const kPrograms[] = {"dubcast",  "dubcatalogue", "transcribe",
+                                 "chopwave", "cuesmith",     "framedeck"};
 
 kit::testing::ToolRun tool(const std::vector<std::string>& words,
                            const kit::testing::ToolOptions& options = {}) {
@@ -81,7 +82,7 @@ TEST(Package, MakePackageBuildsADebOfTheReleaseBuild) {
   for (const std::string program : kPrograms) {
     SCOPED_TRACE(program);
     const auto version =
-        runTool(root.file("usr/bin/" + program), {program == "dubcast" ? "--version" : "-version"});
+        runTool(root.file("usr/bin/" + program), {program.starts_with("dub") ? "--version" : "-version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(version.out.starts_with(program + " " KIT_VERSION " (revision ")) << version.out;
     const auto page = tool({"man", "-l", root.file("usr/share/man/man1/" + program + ".1")},
