@@ -98,9 +98,10 @@ TEST(RemoteFile, AnUploadWhosePartFailsIsAbortedNotCompleted) {
   };
   server.Post(".*", [&](const httplib::Request& req, httplib::Response& res) {
     note(req);
-    res.set_content("<InitiateMultipartUploadResult><UploadId>u1</UploadId>"
-                    "</InitiateMultipartUploadResult>",
-                    "application/xml");
+    res.set_content(
+        "<InitiateMultipartUploadResult><UploadId>u1</UploadId>"
+        "</InitiateMultipartUploadResult>",
+        "application/xml");
   });
   server.Put(".*", [&](const httplib::Request& req, httplib::Response& res) {
     note(req);
@@ -133,9 +134,9 @@ TEST(RemoteFile, AnUploadWhosePartFailsIsAbortedNotCompleted) {
   ASSERT_FALSE(stored);
   EXPECT_EQ(stored.error().message,
             "put part 2 of s3://bucket/talk.mp4: AccessDenied: no (status 403)");
-  EXPECT_EQ(requests, (std::vector<std::string>{"POST uploads=;", "PUT partNumber=1;uploadId=u1;",
-                                                "PUT partNumber=2;uploadId=u1;",
-                                                "DELETE uploadId=u1;"}));
+  EXPECT_EQ(requests,
+            (std::vector<std::string>{"POST uploads=;", "PUT partNumber=1;uploadId=u1;",
+                                      "PUT partNumber=2;uploadId=u1;", "DELETE uploadId=u1;"}));
 }
 
 TEST(RemoteFile, ARunsFilesAreFetchedAndStagedInAFolderThatGoesWithThem) {

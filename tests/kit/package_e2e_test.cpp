@@ -81,8 +81,8 @@ TEST(Package, MakePackageBuildsADebOfTheReleaseBuild) {
   ASSERT_EQ(tool({"dpkg-deb", "-x", deb, root.path}).status, 0);
   for (const std::string program : kPrograms) {
     SCOPED_TRACE(program);
-    const auto version =
-        runTool(root.file("usr/bin/" + program), {program.starts_with("dub") ? "--version" : "-version"});
+    const auto version = runTool(root.file("usr/bin/" + program),
+                                 {program.starts_with("dub") ? "--version" : "-version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(version.out.starts_with(program + " " KIT_VERSION " (revision ")) << version.out;
     const auto page = tool({"man", "-l", root.file("usr/share/man/man1/" + program + ".1")},
