@@ -1,6 +1,6 @@
 # Front door: thin calls of the CMake presets and the scripts.
 .PHONY: all test demo bench fuzz lint format-check format windows-deps windows test-windows clean \
-  install package
+  install package image
 
 all:
 	cmake --preset release >/dev/null
@@ -24,6 +24,11 @@ install: all
 package:
 	cmake --preset package >/dev/null
 	cmake --build --preset package --target package
+
+# The container image: the package in a minimal Debian root file system, as
+# an OCI archive in dist/ (scripts/install-deps --image installs the tools).
+image: package
+	scripts/image
 
 bench: all
 	bench/run

@@ -6,8 +6,11 @@
 #include "internal/base/cli/numbered_names.h"
 #include "internal/base/cli/progress_bar.h"
 #include "internal/base/core/duration.h"
+#include "internal/base/core/paths.h"
 #include "internal/base/core/text.h"
 #include "internal/base/platform/files.h"
+#include "internal/base/platform/folders.h"
+#include "internal/s3/remote_file.h"
 #include "internal/splitting/split.h"
 
 namespace chopwave {
@@ -39,10 +42,16 @@ base::Result<void> checkLengths(base::Duration max, base::Duration tol) {
 // the default -max, and a tolerance below any -max given.
 base::Duration defaultTolerance(base::Duration max) { return max / 5; }
 
-// Splits the input into outDir, lists the parts on out.
-base::Result<int> split(const std::string& input, std::string outDir, base::Duration max,
+// Splits the input into outDir, lists the parts on out. An input kept in a
+// bucket (s3://bucket/key) is fetched first, and its parts go by default
+// beside where the program runs, named after the key.
+base::Result<int> split(std::string input, std::string outDir, base::Duration max,
                         base::Duration tol, const base::CommandLine& line, bool progress) {
-  if (outDir.empty()) outDir = defaultOutDir(input);
+  const bool remoteInput = s3::isObjectUrl(input);
+  if (outDir.empty())
+    outDir = defaultOutDir(remoteInput ? std::string(base::baseName(input)) : input);
+  s3::RemoteFiles remote(base::tempFolder(), {{}, base::reportLinesTo(line.err)});
+  TRY_VOID(remote.fetch(input));
   const auto made = base::makeDirsNoted(outDir);
   if (!made) return base::wrap("failed to create output dir", made.error());
   base::ProgressBar bar =

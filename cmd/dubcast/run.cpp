@@ -9,6 +9,7 @@
 #include "cmd/dubcast/delivery/output_check.h"
 #include "cmd/dubcast/delivery/output_target.h"
 #include "cmd/dubcast/environment.h"
+#include "cmd/dubcast/remote_paths.h"
 #include "cmd/dubcast/render.h"
 #include "cmd/dubcast/report.h"
 #include "cmd/dubcast/script/planning.h"
@@ -125,6 +126,17 @@ base::Result<void> run(Config config, std::ostream& out, std::ostream& err,
   if (auto voice = checkVoice(speech.DefaultVoice); !voice) {
     return base::wrap("invalid --voice", voice.error());
   }
+  ClipOptions& clips = config.clips;
+  const base::Retrying retrying{{.attempts = static_cast<int>(clips.Retries)},
+                                base::reportLinesTo(err)};
+  // Files kept in a bucket are fetched into the clip folder before the
+  // first is read, and the output stored from there once it is made.
+  s3::RemoteFiles remote(clips.TempDir, retrying);
+  std::string outputUrl;
+  if (namesObjects(config)) {
+    TRY_VOID(prepareCacheFolder(clips.TempDir));
+    outputUrl = TRY(fetchObjects(config, remote));
+  }
   const bool mapped = mapsSpeakers(speech);
   const VoiceMap voices = mapped ? TRY(loadVoiceMap(speech)) : VoiceMap{};
   // With speakers mapped, the voices in use are known once the plan is.
@@ -137,7 +149,6 @@ base::Result<void> run(Config config, std::ostream& out, std::ostream& err,
     const OutputTarget target = TRY(outputTarget(delivery.OutputFile, !delivery.VideoFile.empty()));
     TRY_VOID(checkOutputWritable(target.path));
   }
-  ClipOptions& clips = config.clips;
   if (clips.S3Bucket.empty()) clips.S3Bucket = environmentValue("DUBCAST_S3_BUCKET");
   TRY_VOID(prepareCacheFolder(clips.TempDir));
   Report report(out, config.Quiet ? Verbosity::Quiet : Verbosity::Progress);
@@ -166,10 +177,14 @@ base::Result<void> run(Config config, std::ostream& out, std::ostream& err,
     return {};
   }
   base::InFlightLimit inFlight(static_cast<int>(clips.Jobs));
-  const ServiceCalls calls{
-      {{.attempts = static_cast<int>(clips.Retries)}, base::reportLinesTo(err)}, &inFlight};
-  const RunSummary summary =
-      TRY(processSegments(plan, config, apiKey, subs, report, calls, progressBar));
+  const ServiceCalls calls{retrying, &inFlight};
+  RunSummary summary = TRY(processSegments(plan, config, apiKey, subs, report, calls, progressBar));
+  if (!outputUrl.empty()) {
+    report.note("Storing the output as {}...", outputUrl);
+    report.flush();
+    TRY_VOID(remote.store());
+    summary.output = outputUrl;
+  }
   report.result(runSummaryLine(summary) + '\n');
   report.flush();
   return {};

@@ -23,8 +23,10 @@
 #include "internal/base/net/retry.h"
 #include "internal/base/platform/file.h"
 #include "internal/base/platform/files.h"
+#include "internal/base/platform/folders.h"
 #include "internal/openai/api_key.h"
 #include "internal/openai/client.h"
+#include "internal/s3/remote_file.h"
 #include "internal/splitting/silent_part.h"
 #include "internal/splitting/split.h"
 
@@ -291,6 +293,19 @@ base::Result<void> checkOutputWritable(const std::string& path) {
 
 int run(Options o, std::ostream& err) {
   const Clock::time_point runStart = Clock::now();
+  // Files kept in a bucket (s3://bucket/key): the output's URL checked and
+  // the input fetched before the run, the output stored once it is written.
+  s3::RemoteFiles remote(base::tempFolder(),
+                         {{.attempts = static_cast<int>(o.retries)}, base::reportLinesTo(err)});
+  const std::string outputUrl = s3::isObjectUrl(o.outFile) ? o.outFile : "";
+  if (const auto staged = remote.stage(o.outFile); !staged) {
+    err << "write output: " << staged.error().message << '\n';
+    return 1;
+  }
+  if (const auto fetched = remote.fetch(o.inFile); !fetched) {
+    err << "read input: " << fetched.error().message << '\n';
+    return 1;
+  }
   if (base::isSameFile(o.outFile, o.inFile)) {
     err << "write output: " << o.outFile << " is the input file; choose another -output\n";
     return 1;
@@ -316,7 +331,13 @@ int run(Options o, std::ostream& err) {
         << "; wait for it or choose another with -tmp\n";
     return 1;
   }
-  return transcribeAll(o, runStart, err);
+  const int status = transcribeAll(o, runStart, err);
+  if (status != 0 || outputUrl.empty()) return status;
+  if (const auto stored = remote.store(); !stored) {
+    err << "write output: " << stored.error().message << '\n';
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace transcribe

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "internal/base/net/http.h"
 #include "internal/base/net/redact.h"
@@ -18,6 +20,14 @@ namespace {
 
 constexpr const char* emptyPayloadHash =
     "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+
+// The object a request is for, and the query that names the operation on it
+// ("uploads", "partNumber" and "uploadId", ...).
+struct Target {
+  std::string bucket;
+  std::string key;
+  std::vector<std::pair<std::string, std::string>> query;
+};
 
 struct Address {
   std::string origin;  // scheme and authority: "https://bucket.s3.eu-west-1.amazonaws.com"
@@ -120,8 +130,10 @@ struct Answer {
 // Signs and sends one request for the object (its body, if any, set by the
 // caller). Only a failure to get an answer is an error.
 base::AttemptResult<Answer> send(const std::string& operation, const Session& session,
-                                 base::HttpRequest request, const std::string& bucket,
-                                 const std::string& key, const std::string& payloadHash) {
+                                 base::HttpRequest request, const Target& target,
+                                 const std::string& payloadHash) {
+  const std::string& bucket = target.bucket;
+  const std::string& key = target.key;
   Answer answer{{}, operation + " " + objectName(bucket, key), {}, {}};
   if (session.region.empty()) {
     return base::finalFailure(base::Error{
@@ -136,16 +148,17 @@ base::AttemptResult<Answer> send(const std::string& operation, const Session& se
 
   const Address address = objectAddress(session, bucket, key);
   const std::string date = amzDate(std::chrono::system_clock::now());
+  const std::string query = canonicalQueryString(target.query);
   RequestToSign toSign{
       request.method,
       address.path,
-      "",
+      query,
       {{"Host", address.host}, {"x-amz-content-sha256", payloadHash}, {"x-amz-date", date}},
       payloadHash};
   if (!credentials.sessionToken.empty()) {
     toSign.headers.push_back({"x-amz-security-token", credentials.sessionToken});
   }
-  request.url = address.origin + address.path;
+  request.url = address.origin + address.path + (query.empty() ? "" : "?" + query);
   request.headers = toSign.headers;
   request.headers.push_back(
       {"Authorization", authorizationHeader(credentials, date, session.region, toSign)});
@@ -162,9 +175,8 @@ base::AttemptResult<Answer> send(const std::string& operation, const Session& se
 // of the store (500, 503 SlowDown, ...) sends the request again, after
 // rewind has put its file back where the first attempt began.
 base::Result<Answer> sendRetrying(const std::string& operation, const Session& session,
-                                  const base::HttpRequest& request, const std::string& bucket,
-                                  const std::string& key, const std::string& payloadHash,
-                                  const base::Retrying& retrying,
+                                  const base::HttpRequest& request, const Target& target,
+                                  const std::string& payloadHash, const base::Retrying& retrying,
                                   const std::function<base::Result<void>()>& rewind = {}) {
   bool first = true;
   return base::withRetries<Answer>(retrying, "S3", [&]() -> base::AttemptResult<Answer> {
@@ -172,7 +184,7 @@ base::Result<Answer> sendRetrying(const std::string& operation, const Session& s
       if (auto rewound = rewind(); !rewound) return base::finalFailure(rewound.error());
     }
     first = false;
-    Answer answer = TRY(send(operation, session, request, bucket, key, payloadHash));
+    Answer answer = TRY(send(operation, session, request, target, payloadHash));
     if (base::isRetryableStatus(answer.response.status)) {
       return base::statusFailure(answer.fail(serviceError(answer.response)).error(),
                                  answer.response);
@@ -183,13 +195,12 @@ base::Result<Answer> sendRetrying(const std::string& operation, const Session& s
 
 // sendRetrying, with any status but 2xx an error.
 base::Result<base::HttpResponse> exchange(const std::string& operation, const Session& session,
-                                          const base::HttpRequest& request,
-                                          const std::string& bucket, const std::string& key,
+                                          const base::HttpRequest& request, const Target& target,
                                           const std::string& payloadHash,
                                           const base::Retrying& retrying,
-                                          const std::function<base::Result<void>()>& rewind) {
+                                          const std::function<base::Result<void>()>& rewind = {}) {
   Answer answer =
-      TRY(sendRetrying(operation, session, request, bucket, key, payloadHash, retrying, rewind));
+      TRY(sendRetrying(operation, session, request, target, payloadHash, retrying, rewind));
   if (answer.response.status / 100 != 2) return answer.fail(serviceError(answer.response));
   return std::move(answer.response);
 }
@@ -202,7 +213,7 @@ base::Result<std::optional<ObjectInfo>> headObject(const Session& session,
                                                    const base::Retrying& retrying) {
   const Answer answer =
       TRY(sendRetrying("head", session, {.method = "HEAD", .timeLimit = transferTimeLimit(0)},
-                       bucket, key, emptyPayloadHash, retrying));
+                       {bucket, key, {}}, emptyPayloadHash, retrying));
   const base::HttpResponse& response = answer.response;
   if (response.status == 404) return std::nullopt;
   if (response.status / 100 != 2) return answer.fail(serviceError(response));
@@ -228,7 +239,7 @@ base::Result<void> getObject(const Session& session, const std::string& bucket,
                      .responseFile = &file,
                      .maxBodySize = maxSize,
                      .timeLimit = transferTimeLimit(maxSize)},
-                    bucket, key, emptyPayloadHash, retrying, rewind));
+                    {bucket, key, {}}, emptyPayloadHash, retrying, rewind));
   return {};
 }
 
@@ -248,7 +259,70 @@ base::Result<void> putObject(const Session& session, const std::string& bucket,
                      .bodyFile = &file,
                      .bodyLength = *size,
                      .timeLimit = transferTimeLimit(*size)},
-                    bucket, key, *payloadHash, retrying, [&] { return file.seek(0); }));
+                    {bucket, key, {}}, *payloadHash, retrying, [&] { return file.seek(0); }));
+  return {};
+}
+
+base::Result<std::string> createMultipartUpload(const Session& session, const std::string& bucket,
+                                                const std::string& key,
+                                                const base::Retrying& retrying) {
+  const base::HttpResponse response =
+      TRY(exchange("start upload", session, {.method = "POST", .timeLimit = transferTimeLimit(0)},
+                   {bucket, key, {{"uploads", ""}}}, emptyPayloadHash, retrying));
+  std::string uploadId = xmlElement(response.body, "UploadId");
+  if (uploadId.empty()) {
+    return base::fail("start upload " + objectName(bucket, key) + ": the answer has no UploadId");
+  }
+  return uploadId;
+}
+
+base::Result<UploadedPart> uploadPart(const Session& session, const std::string& bucket,
+                                      const std::string& key, const std::string& uploadId,
+                                      int number, std::string_view bytes,
+                                      const base::Retrying& retrying) {
+  const base::HttpResponse response = TRY(exchange(
+      fmt::format("put part {} of", number), session,
+      {.method = "PUT", .body = std::string(bytes), .timeLimit = transferTimeLimit(bytes.size())},
+      {bucket, key, {{"partNumber", std::to_string(number)}, {"uploadId", uploadId}}},
+      sha256Hex(bytes), retrying));
+  const auto etag = base::findHeader(response, "ETag");
+  if (!etag || etag->empty()) {
+    return base::fail(
+        fmt::format("put part {} of {}: the answer has no ETag", number, objectName(bucket, key)));
+  }
+  return UploadedPart{number, std::string(*etag)};
+}
+
+base::Result<void> completeMultipartUpload(const Session& session, const std::string& bucket,
+                                           const std::string& key, const std::string& uploadId,
+                                           const std::vector<UploadedPart>& parts,
+                                           const base::Retrying& retrying) {
+  std::string body = "<CompleteMultipartUpload>";
+  for (const UploadedPart& part : parts) {
+    body += fmt::format("<Part><PartNumber>{}</PartNumber><ETag>{}</ETag></Part>", part.number,
+                        part.etag);
+  }
+  body += "</CompleteMultipartUpload>";
+  const std::string hash = sha256Hex(body);
+  const base::HttpResponse response =
+      TRY(exchange("complete upload", session,
+                   {.method = "POST", .body = std::move(body), .timeLimit = transferTimeLimit(0)},
+                   {bucket, key, {{"uploadId", uploadId}}}, hash, retrying));
+  // The store may fail the join after its 200 has gone out: the error is
+  // then the body.
+  if (const std::string code = xmlElement(response.body, "Code"); !code.empty()) {
+    return base::fail(fmt::format("complete upload {}: {}: {}", objectName(bucket, key), code,
+                                  xmlElement(response.body, "Message")));
+  }
+  return {};
+}
+
+base::Result<void> abortMultipartUpload(const Session& session, const std::string& bucket,
+                                        const std::string& key, const std::string& uploadId,
+                                        const base::Retrying& retrying) {
+  TRY_VOID(exchange("abort upload", session,
+                    {.method = "DELETE", .timeLimit = transferTimeLimit(0)},
+                    {bucket, key, {{"uploadId", uploadId}}}, emptyPayloadHash, retrying));
   return {};
 }
 

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "internal/base/core/error.h"
 #include "internal/base/net/retry.h"
@@ -41,5 +43,35 @@ base::Result<void> getObject(const Session& session, const std::string& bucket,
 base::Result<void> putObject(const Session& session, const std::string& bucket,
                              const std::string& key, base::File& file,
                              const base::Retrying& retrying = base::noRetries());
+
+// A multipart upload: parts stored apart, and an object under the key only
+// once the upload is completed, so that no reader ever sees part of one.
+
+struct UploadedPart {
+  int number = 0;    // from 1
+  std::string etag;  // as the store answered it
+};
+
+// Starts an upload and returns its id.
+base::Result<std::string> createMultipartUpload(const Session& session, const std::string& bucket,
+                                                const std::string& key,
+                                                const base::Retrying& retrying = base::noRetries());
+
+// Stores bytes as part number of the upload, hashed into the signature.
+base::Result<UploadedPart> uploadPart(const Session& session, const std::string& bucket,
+                                      const std::string& key, const std::string& uploadId,
+                                      int number, std::string_view bytes,
+                                      const base::Retrying& retrying = base::noRetries());
+
+// Joins the parts, in order, into the object.
+base::Result<void> completeMultipartUpload(const Session& session, const std::string& bucket,
+                                           const std::string& key, const std::string& uploadId,
+                                           const std::vector<UploadedPart>& parts,
+                                           const base::Retrying& retrying = base::noRetries());
+
+// Discards the upload and the parts stored so far.
+base::Result<void> abortMultipartUpload(const Session& session, const std::string& bucket,
+                                        const std::string& key, const std::string& uploadId,
+                                        const base::Retrying& retrying = base::noRetries());
 
 }  // namespace s3

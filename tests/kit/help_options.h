@@ -6,13 +6,13 @@
 
 namespace kit::testing {
 
-inline const char* const kPrograms[] = {"dubcast",  "transcribe", "chopwave",
-                                        "cuesmith", "framedeck",  "cuetranslate"};
+inline const char* const kPrograms[] = {"dubcast",   "transcribe",   "chopwave",    "cuesmith",
+                                        "framedeck", "cuetranslate", "dubcatalogue"};
 
 // Whether the program writes its options "--name" (and prints its help on
 // standard output) rather than "-name".
 inline bool takesLongOptions(const std::string& program) {
-  return program == "dubcast" || program == "cuetranslate";
+  return program.starts_with("dub") || program == "cuetranslate";
 }
 
 // The option names that program's help lists: on each line that starts

@@ -24,6 +24,7 @@
 #include "internal/base/core/paths.h"
 #include "internal/base/platform/files.h"
 #include "internal/base/platform/process.h"
+#include "tests/support/bucket_objects.h"
 #include "tests/support/fake_transcription_service.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"
@@ -895,6 +896,37 @@ TEST(TranscribeTool, ASecondRunInOneFolderStopsBeforeWritingAnyPart) {
   const auto run = s.run({"-input=talk.wav"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(s.service.received().size(), 1u);
+}
+
+// A recording kept in a bucket is fetched for the run, and the transcript
+// stored there once whole; a missing recording stores nothing.
+TEST(TranscribeTool, ReadsAndWritesObjectsInABucket) {
+  if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
+  if (const auto& peer = kit::testing::sharedS3rver(); !peer.problem.empty()) {
+    GTEST_SKIP() << "no S3 peer: " << peer.problem;
+  }
+  kit::testing::TestBucket bucket;
+  const std::string prefix = fmt::format("transcribe-{}/", ::getpid());
+  bucket.put(prefix + "talk.wav", toneWav(7 * kMinute));
+  Session s;
+  s.service.answer = [](const Received&, size_t i) { return Reply{200, partSRT(i + 1)}; };
+  auto env = kit::testing::s3rverEnvironment(kit::testing::sharedS3rver());
+  const auto run = s.run({"-input", bucket.url(prefix + "talk.wav"), "-output",
+                          bucket.url(prefix + "talk.vtt"), "-jobs=1"},
+                         env);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(s.service.received().size(), 2u);
+  const auto stored = bucket.get(prefix + "talk.vtt");
+  ASSERT_TRUE(stored);
+  EXPECT_TRUE(stored->starts_with("WEBVTT\n")) << *stored;
+  EXPECT_NE(stored->find("Part 2"), std::string::npos) << *stored;
+
+  const auto missing = s.run(
+      {"-input", bucket.url(prefix + "absent.wav"), "-output", bucket.url(prefix + "none.srt")},
+      env);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "read input: " + bucket.url(prefix + "absent.wav") + ": no such object\n");
+  EXPECT_FALSE(bucket.get(prefix + "none.srt"));
 }
 
 }  // namespace
