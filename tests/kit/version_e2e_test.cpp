@@ -25,8 +25,9 @@ bool isGitRevision(const std::string& text) {
 TEST(Version, EveryProgramPrintsItsNameVersionAndRevision) {
   const bool fromGit = std::filesystem::exists(kit::testing::sourcePath(".git"));
   const std::pair<const char*, const char*> programs[] = {
-      {"dubcast", "--version"}, {"transcribe", "-version"}, {"chopwave", "-version"},
-      {"cuesmith", "-version"}, {"framedeck", "--version"}, {"cuetranslate", "--version"}, {"dubcatalogue", "--version"}};
+      {"dubcast", "--version"},     {"transcribe", "-version"}, {"chopwave", "-version"},
+      {"cuesmith", "-version"},     {"framedeck", "--version"}, {"cuetranslate", "--version"},
+      {"dubcatalogue", "--version"}};
   for (const auto& [program, option] : programs) {
     SCOPED_TRACE(program);
     const auto run = runTool(program, {option});

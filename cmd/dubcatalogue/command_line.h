@@ -5,9 +5,9 @@
 
 #include "internal/base/cli/program.h"
 
-namespace dubcast {
+namespace dubcatalogue {
 
 // Runs on the command line's options and returns the exit status.
-int runCatalogueCommandLine(const base::CommandLine& line);
+int runCommandLine(const base::CommandLine& line);
 
-}  // namespace dubcast
+}  // namespace dubcatalogue

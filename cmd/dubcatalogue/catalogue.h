@@ -10,7 +10,7 @@
 
 #include "internal/base/core/error.h"
 
-namespace dubcast {
+namespace dubcatalogue {
 
 // A line's fields, each a path or an s3://bucket/key URL but the voice and
 // the language.
@@ -39,4 +39,4 @@ std::vector<std::string> dubcastArguments(const Talk& talk);
 // array jobs). Errors: none of them, or one that is no whole number from 0.
 base::Result<std::size_t> jobIndex(const std::optional<std::string>& given);
 
-}  // namespace dubcast
+}  // namespace dubcatalogue

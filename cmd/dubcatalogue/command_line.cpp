@@ -1,4 +1,4 @@
-#include "cmd/dubcast/catalogue/command_line.h"
+#include "cmd/dubcatalogue/command_line.h"
 
 #include <fmt/format.h>
 
@@ -6,15 +6,15 @@
 #include <optional>
 #include <ostream>
 
-#include "cmd/dubcast/catalogue/catalogue.h"
 #include "cmd/dubcast/command_line.h"
 #include "cmd/dubcast/delivery/output_target.h"
+#include "cmd/dubcatalogue/catalogue.h"
 #include "internal/base/platform/files.h"
 #include "internal/base/platform/folders.h"
 #include "internal/s3/client.h"
 #include "internal/s3/remote_file.h"
 
-namespace dubcast {
+namespace dubcatalogue {
 namespace {
 
 // Room for a catalogue of many thousand talks.
@@ -44,19 +44,20 @@ base::Result<int> dubTalk(Job job, const base::CommandLine& line) {
   const std::string content = TRY(base::readBoundedFile(local, kMaxCatalogueSize));
   const Talk talk = TRY(talkAt(content, index, job.catalogue));
   // The name dubcast writes: a name without an extension gets ".wav".
-  const std::string output = TRY(outputTarget(talk.output, !talk.video.empty())).path;
+  const std::string output = TRY(dubcast::outputTarget(talk.output, !talk.video.empty())).path;
   if (TRY(outputExists(output, retrying))) {
     line.out << fmt::format("Talk {}: {} is there already; nothing to do\n", index, output);
     return 0;
   }
   std::vector<std::string> args = std::move(job.dubcastOptions);
   std::ranges::move(dubcastArguments(talk), std::back_inserter(args));
-  return runCommandLine({"dubcast", std::move(args), line.out, line.err, line.errIsTerminal});
+  return dubcast::runCommandLine(
+      {"dubcast", std::move(args), line.out, line.err, line.errIsTerminal});
 }
 
 }  // namespace
 
-int runCatalogueCommandLine(const base::CommandLine& line) {
+int runCommandLine(const base::CommandLine& line) {
   Job job;
   const auto shared = std::ranges::find(line.args, "--");
   const std::vector<std::string> own(line.args.begin(), shared);
@@ -82,4 +83,4 @@ int runCatalogueCommandLine(const base::CommandLine& line) {
   return base::runProgram(spec, {line.invokedAs, own, line.out, line.err, line.errIsTerminal});
 }
 
-}  // namespace dubcast
+}  // namespace dubcatalogue

@@ -1,4 +1,4 @@
-#include "cmd/dubcast/catalogue/catalogue.h"
+#include "cmd/dubcatalogue/catalogue.h"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -6,7 +6,7 @@
 
 #include "tests/support/scoped_env.h"
 
-namespace dubcast {
+namespace dubcatalogue {
 namespace {
 
 using ::testing::HasSubstr;
@@ -83,4 +83,4 @@ TEST(Catalogue, TheIndexComesFromTheOptionOrTheBatchEngine) {
 }
 
 }  // namespace
-}  // namespace dubcast
+}  // namespace dubcatalogue

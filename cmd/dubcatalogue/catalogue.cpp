@@ -1,4 +1,4 @@
-#include "cmd/dubcast/catalogue/catalogue.h"
+#include "cmd/dubcatalogue/catalogue.h"
 
 #include <fmt/format.h>
 
@@ -9,7 +9,7 @@
 #include "internal/base/core/text.h"
 #include "internal/base/platform/environment.h"
 
-namespace dubcast {
+namespace dubcatalogue {
 namespace {
 
 struct Field {
@@ -107,4 +107,4 @@ base::Result<std::size_t> jobIndex(const std::optional<std::string>& given) {
       "(JOB_COMPLETION_INDEX) or an AWS Batch array job (AWS_BATCH_JOB_ARRAY_INDEX)");
 }
 
-}  // namespace dubcast
+}  // namespace dubcatalogue
