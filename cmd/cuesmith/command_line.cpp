@@ -1,28 +1,44 @@
 #include "cmd/cuesmith/command_line.h"
 
 #include <ostream>
+#include <vector>
 
 #include "cmd/cuesmith/convert.h"
 #include "internal/base/core/text.h"
+#include "internal/base/platform/file.h"
 #include "internal/base/platform/files.h"
 
 namespace cuesmith {
 namespace {
 
-// Streams the conversion into the output, which appears only when complete
-// and holding at least one cue; otherwise an existing output stays as it was.
-// The error is the whole message.
-base::Result<void> writeVTT(std::string_view transcript, const std::string& input,
+// Reads large enough that their calls cost nothing, small enough that
+// memory stays flat.
+constexpr size_t kBlockBytes = size_t{1} << 20;
+
+// Streams the transcript through the conversion into the output, a block
+// at a time, which appears only when complete and holding at least one cue;
+// otherwise an existing output stays as it was. The error is the whole
+// message.
+base::Result<void> writeVTT(base::File& transcript, const std::string& input,
                             const std::string& output, const Speakers& speakers) {
   auto file = base::createOutputFile(output);
   if (!file) return base::wrap("Error writing output file", file.error());
   base::Result<void> written;
-  const auto cues = convertToVTT(
-      transcript,
+  VttConverter converter(
       [&](std::string_view piece) {
         if (written) written = file->file.write(piece);
       },
       speakers);
+  std::vector<char> block(kBlockBytes);
+  for (;;) {
+    const auto got = transcript.read(block.data(), block.size());
+    if (!got) return base::wrap("Error reading input file", got.error());
+    if (*got == 0) break;
+    if (auto fed = converter.feed({block.data(), *got}); !fed) {
+      return base::wrap("Error converting " + input, fed.error());
+    }
+  }
+  const auto cues = converter.finish();
   if (!cues) return base::wrap("Error converting " + input, cues.error());
   // An empty result is a mistake in the transcript, not a silent success.
   if (*cues == 0) {
@@ -50,12 +66,12 @@ base::Result<void> checkSpeaker(std::string& name) {
 // Converts the input into the output; every message goes to out.
 int convert(const std::string& input, const std::string& output, const Speakers& speakers,
             std::ostream& out) {
-  const auto content = base::mapFile(input);
-  if (!content) {
-    out << "Error reading input file: " << content.error().message << '\n';
+  auto transcript = base::openFile(input, base::OpenMode::Read);
+  if (!transcript) {
+    out << "Error reading input file: " << transcript.error().message << '\n';
     return 1;
   }
-  if (const auto written = writeVTT(content->bytes, input, output, speakers); !written) {
+  if (const auto written = writeVTT(*transcript, input, output, speakers); !written) {
     out << written.error().message << '\n';
     return 1;
   }

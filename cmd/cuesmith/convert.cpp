@@ -1,11 +1,15 @@
 #include "cmd/cuesmith/convert.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <utility>
-#include <vector>
 
 #include "internal/base/core/text.h"
 
@@ -68,29 +72,36 @@ std::optional<TimeRange> findTimeRange(std::string_view line) {
   }
 }
 
+bool isSpecial(char c) { return c == '&' || c == '<' || c == '>'; }
+
+// Where the next "&", "<" or ">" is, from `from` on; the end when none is:
+// sixteen bytes a step, as most text has none.
+size_t findSpecial(std::string_view text, size_t from) {
+#if defined(__SSE2__)
+  const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
+  for (; from + 16 <= text.size(); from += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+    const __m128i hits =
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, amp),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, lt), _mm_cmpeq_epi8(bytes, gt)));
+    if (const int mask = _mm_movemask_epi8(hits); mask != 0)
+      return from + std::countr_zero(static_cast<unsigned>(mask));
+  }
+#endif
+  while (from < text.size() && !isSpecial(text[from])) from++;
+  return from;
+}
+
 // Cue text with "&", "<" and ">" as character references, as WebVTT
 // requires: a "<" would open a tag and "-->" would end the cue's text.
 void appendEscaped(std::string& vtt, std::string_view text) {
-  while (!text.empty()) {
-    const size_t special = text.find_first_of("&<>");
-    vtt += text.substr(0, special);
-    if (special == std::string_view::npos) break;
-    vtt += text[special] == '&' ? "&amp;" : text[special] == '<' ? "&lt;" : "&gt;";
-    text.remove_prefix(special + 1);
+  size_t copied = 0;
+  for (size_t i = findSpecial(text, 0); i < text.size(); i = findSpecial(text, copied)) {
+    vtt.append(text.data() + copied, i - copied);
+    vtt += text[i] == '&' ? "&amp;" : text[i] == '<' ? "&lt;" : "&gt;";
+    copied = i + 1;
   }
-}
-
-void appendCue(std::string& vtt, const std::string& timestamp, std::string_view speaker,
-               const std::vector<std::string_view>& text) {
-  vtt += timestamp;
-  vtt += "\n<v ";
-  appendEscaped(vtt, speaker);
-  vtt += '>';
-  for (size_t i = 0; i < text.size(); i++) {
-    if (i > 0) vtt += ' ';
-    appendEscaped(vtt, text[i]);
-  }
-  vtt += "\n\n";
+  vtt.append(text.data() + copied, text.size() - copied);
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -233,6 +244,97 @@ std::string convertTimestamp(std::string_view timestamp) {
   return out;
 }
 
+constexpr size_t kPiece = 1 << 20;
+
+VttConverter::VttConverter(Emit emit, const Speakers& speakers)
+    : emit_(std::move(emit)), speakersFromText_(speakers.fromText) {
+  vtt_.reserve(kPiece + (1 << 12));
+  setSpeaker(speakers.defaultName);
+}
+
+base::Result<void> VttConverter::feed(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const void* nl = std::memchr(bytes.data(), '\n', bytes.size());
+    if (nl == nullptr) {
+      partialLine_.append(bytes);
+      return {};
+    }
+    const auto end = static_cast<size_t>(static_cast<const char*>(nl) - bytes.data());
+    std::string_view line = bytes.substr(0, end);
+    if (!partialLine_.empty()) {
+      partialLine_.append(line);
+      line = partialLine_;
+    }
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    TRY_VOID(takeLine(line));
+    partialLine_.clear();
+    bytes.remove_prefix(end + 1);
+  }
+  return {};
+}
+
+base::Result<size_t> VttConverter::finish() {
+  if (!partialLine_.empty()) TRY_VOID(takeLine(partialLine_));
+  partialLine_.clear();
+  endCue();
+  emit_(vtt_);
+  vtt_.clear();
+  return cues_;
+}
+
+base::Result<void> VttConverter::takeLine(std::string_view line) {
+  lineNumber_++;
+  if (const auto range = findTimeRange(line)) {
+    endCue();
+    timestamp_.clear();
+    TRY_VOID(appendRange(timestamp_, *range, lineNumber_));
+    passageStarts_ = true;
+    addText(base::trimSpace(range->rest));
+  } else {
+    addText(base::trimSpace(line));
+  }
+  if (vtt_.size() >= kPiece) {
+    emit_(vtt_);
+    vtt_.clear();
+  }
+  return {};
+}
+
+void VttConverter::setSpeaker(std::string_view name) {
+  speakerTag_ = "\n<v ";
+  appendEscaped(speakerTag_, name);
+  speakerTag_ += '>';
+}
+
+// A cue opens with its passage's first text, once the speaker is known: a
+// passage without any text gives no cue.
+void VttConverter::addText(std::string_view text) {
+  if (text.empty()) return;
+  if (speakersFromText_ && passageStarts_) {
+    if (const auto prefix = findSpeakerPrefix(text)) {
+      setSpeaker(prefix->name);
+      text = prefix->text;
+    }
+  }
+  passageStarts_ = false;
+  if (text.empty() || timestamp_.empty()) return;
+  if (cueOpen_) {
+    vtt_ += ' ';
+  } else {
+    vtt_ += timestamp_;
+    vtt_ += speakerTag_;
+    cueOpen_ = true;
+  }
+  appendEscaped(vtt_, text);
+}
+
+void VttConverter::endCue() {
+  if (!cueOpen_) return;
+  vtt_ += "\n\n";
+  cueOpen_ = false;
+  cues_++;
+}
+
 base::Result<std::string> convertToVTT(std::string_view content, const Speakers& speakers) {
   std::string vtt;
   TRY_VOID(convertToVTT(
@@ -240,63 +342,11 @@ base::Result<std::string> convertToVTT(std::string_view content, const Speakers&
   return vtt;
 }
 
-base::Result<size_t> convertToVTT(std::string_view content,
-                                  const std::function<void(std::string_view)>& emit,
+base::Result<size_t> convertToVTT(std::string_view content, const VttConverter::Emit& emit,
                                   const Speakers& speakers) {
-  constexpr size_t kPiece = 1 << 20;
-  std::string vtt = "WEBVTT\n\n";
-  vtt.reserve(kPiece + (1 << 12));
-  std::string currentTimestamp;
-  std::vector<std::string_view> currentText;
-  std::string_view currentSpeaker = speakers.defaultName;
-  bool passageStarts = false;  // the next text line is the first of a passage
-  size_t cues = 0;
-
-  const auto addText = [&](std::string_view text) {
-    if (text.empty()) return;
-    if (speakers.fromText && passageStarts) {
-      if (const auto prefix = findSpeakerPrefix(text)) {
-        currentSpeaker = prefix->name;
-        text = prefix->text;
-      }
-    }
-    passageStarts = false;
-    if (!text.empty()) currentText.push_back(text);
-  };
-  // A pending cue without any text line is dropped.
-  const auto endCue = [&] {
-    if (currentTimestamp.empty() || currentText.empty()) return;
-    appendCue(vtt, currentTimestamp, currentSpeaker, currentText);
-    cues++;
-  };
-
-  size_t from = 0;
-  for (size_t lineNumber = 1; from < content.size(); lineNumber++) {
-    const void* nl = std::memchr(content.data() + from, '\n', content.size() - from);
-    const size_t end =
-        nl ? static_cast<size_t>(static_cast<const char*>(nl) - content.data()) : content.size();
-    std::string_view line = content.substr(from, end - from);
-    from = end + 1;
-    if (nl && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-
-    if (const auto range = findTimeRange(line)) {
-      endCue();
-      if (vtt.size() >= kPiece) {
-        emit(vtt);
-        vtt.clear();
-      }
-      currentTimestamp.clear();
-      TRY_VOID(appendRange(currentTimestamp, *range, lineNumber));
-      currentText.clear();
-      passageStarts = true;
-      addText(base::trimSpace(range->rest));
-    } else {
-      addText(base::trimSpace(line));
-    }
-  }
-  endCue();
-  emit(vtt);
-  return cues;
+  VttConverter converter(emit, speakers);
+  TRY_VOID(converter.feed(content));
+  return converter.finish();
 }
 
 }  // namespace cuesmith

@@ -204,6 +204,35 @@ TEST(ConvertToVTT, StreamedPiecesJoinToTheWholeTextAndCountTheCues) {
   EXPECT_EQ(joined, vttOf(transcript));
 }
 
+// Read a block at a time, a line (and a CRLF) may break anywhere between
+// two blocks, and a range's error still names its line.
+TEST(VttConverter, PiecesOfAnySizeGiveTheWholeTextsResult) {
+  const std::string transcript =
+      "before any range\r\n[00:00:01:00 - 00:00:02:00] Anna: a & b\r\n"
+      "more <text>\n\n00:00:03:00 - 00:00:04:00\r\nBen Okafor:\r\nhello\n"
+      "00:00:05:00 - 00:00:06:00\nno line break at the end\r";
+  const std::string bad = "00:00:01:00 - 00:00:02:00\nok\r\n00:00:03:00 - 00:00:02:00\nx\n";
+  for (const Speakers& speakers : {Speakers{}, Speakers{.fromText = true}}) {
+    for (const std::string& text : {transcript, bad}) {
+      const std::string whole = vttOf(text, speakers);
+      for (size_t pieceSize = 1; pieceSize <= 9; pieceSize++) {
+        SCOPED_TRACE(pieceSize);
+        std::string joined;
+        VttConverter converter([&](std::string_view piece) { joined += piece; }, speakers);
+        base::Result<void> fed;
+        for (size_t at = 0; fed && at < text.size(); at += pieceSize) {
+          fed = converter.feed(std::string_view(text).substr(at, pieceSize));
+        }
+        const auto cues =
+            fed ? converter.finish() : base::Result<size_t>(std::unexpected(fed.error()));
+        EXPECT_EQ(cues ? joined : "error: " + cues.error().message, whole);
+      }
+    }
+  }
+  EXPECT_EQ(vttOf(bad),
+            "error: line 3: the time range 00:00:03:00 - 00:00:02:00 ends before it starts");
+}
+
 TEST(ConvertToVTT, CopesWithBinaryInput) {
   std::string junk;
   for (int i = 0; i < 4096; i++) junk += static_cast<char>((i * 7919) & 0xFF);

@@ -49,7 +49,13 @@ base::Result<base::File> createPart(const PartWriter& writer, size_t index) {
   const auto id = file.id();
   if (!id) return base::wrap("wav", id.error());
   if (*id == writer.input) return std::unexpected(overwritesInput(file.path));
-  if (auto r = file.truncate(0); !r) return base::wrap("wav", r.error());
+  // Only a file with bytes is emptied: ext4 takes the emptying of a file for
+  // its replacement and writes it out when it is closed, at the run's pace.
+  const auto size = file.size();
+  if (!size) return base::wrap("wav", size.error());
+  if (*size > 0) {
+    if (auto r = file.truncate(0); !r) return base::wrap("wav", r.error());
+  }
   if (auto r = file.write(headerFor(writer.format, audio::kUnknownSize)); !r) {
     return base::wrap("wav", r.error());
   }
