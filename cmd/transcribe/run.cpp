@@ -315,7 +315,7 @@ int run(Options o, std::ostream& err) {
     return 1;
   }
   if (o.tmpDir.empty()) {
-    const auto tmpDir = makeDefaultTempDir(o.inFile);
+    const auto tmpDir = makeDefaultTempDir(o.inFile, remote.originOf(o.inFile));
     if (!tmpDir) {
       err << "unusable temporary folder: " << tmpDir.error().message << "; choose one with -tmp\n";
       return 1;

@@ -14,12 +14,13 @@ namespace {
 std::string defaultTempRoot() { return base::userTempFolder("transcribe"); }
 
 // Empty when the input cannot be looked at.
-std::string inputFolderName(const std::string& input) {
+std::string inputFolderName(const std::string& input, const std::string& origin) {
   const auto file = base::resolveFile(input);
   if (!file) return "";
   const std::string identity =
-      fmt::format("{}\n{}\n{}.{:09}", file->path, file->stamp.size, file->stamp.modifiedSeconds,
-                  file->stamp.modifiedNanoseconds);
+      !origin.empty() ? origin
+                      : fmt::format("{}\n{}\n{}.{:09}", file->path, file->stamp.size,
+                                    file->stamp.modifiedSeconds, file->stamp.modifiedNanoseconds);
   const std::string digest = base::sha256(identity);
   std::string name;
   for (size_t i = 0; i < 16; i++)
@@ -36,10 +37,10 @@ base::Result<base::File> lockTempFolder(const std::string& dir) {
   return lock;
 }
 
-base::Result<std::string> makeDefaultTempDir(const std::string& input) {
+base::Result<std::string> makeDefaultTempDir(const std::string& input, const std::string& origin) {
   const std::string root = defaultTempRoot();
   TRY_VOID(base::makePrivateDir(root));
-  const std::string name = inputFolderName(input);
+  const std::string name = inputFolderName(input, origin);
   if (name.empty()) return root;
   const std::string dir = base::joinPath(root, name);
   TRY_VOID(base::makePrivateDir(dir));

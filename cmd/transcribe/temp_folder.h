@@ -14,11 +14,12 @@ namespace transcribe {
 // Creates (or checks) the private "transcribe" folder in the system's
 // temporary folder ($TMPDIR, else /tmp; with the user's id in its name where
 // users share that folder) and in it the input's own, named by
-// a checksum of the input's full path, size and modification time, so that
-// a rerun on the same file finds its parts. Returns the input's folder, or
-// for an input that cannot be looked at the private folder itself: reading
-// the input fails first.
-base::Result<std::string> makeDefaultTempDir(const std::string& input);
+// a checksum of the input's full path, size and modification time (or of
+// origin, when the input is a copy of an object fetched from a bucket), so
+// that a rerun on the same file finds its parts. Returns the input's folder,
+// or for an input that cannot be looked at the private folder itself:
+// reading the input fails first.
+base::Result<std::string> makeDefaultTempDir(const std::string& input, const std::string& origin);
 
 // Takes the folder of parts for this run alone, while the returned file is
 // open: two runs on one input (or one -tmp folder) would replace each

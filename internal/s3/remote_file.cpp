@@ -71,8 +71,8 @@ base::Result<ObjectUrl> parseObjectUrl(std::string_view url) {
   return object;
 }
 
-base::Result<void> fetchObject(const Session& session, const ObjectUrl& url,
-                               const std::string& path, const base::Retrying& retrying) {
+base::Result<ObjectInfo> fetchObject(const Session& session, const ObjectUrl& url,
+                                     const std::string& path, const base::Retrying& retrying) {
   const std::optional<ObjectInfo> info = TRY(headObject(session, url.bucket, url.key, retrying));
   if (!info) return base::fail(url.text() + ": no such object");
   auto file = base::createPendingFile(path, 0600);
@@ -83,7 +83,8 @@ base::Result<void> fetchObject(const Session& session, const ObjectUrl& url,
     return base::fail(fmt::format("fetch {}: {} bytes arrived of the {} announced", url.text(),
                                   written, info->size));
   }
-  return file->commit();
+  TRY_VOID(file->commit());
+  return *info;
 }
 
 base::Result<void> storeObject(const Session& session, const std::string& path,
@@ -117,6 +118,7 @@ base::Result<const Session*> RemoteFiles::session() {
 }
 
 base::Result<std::string> RemoteFiles::localPath(const ObjectUrl& url) {
+  const base::NameBeingMade making;
   if (folder_.empty()) {
     TRY_VOID(base::makeDirs(parent_));
     folder_ = TRY(base::makeUniqueFolder(base::joinPath(parent_, "remote-")));
@@ -139,9 +141,17 @@ base::Result<void> RemoteFiles::fetch(std::string& path) {
   const ObjectUrl url = TRY(parseObjectUrl(path));
   const Session* s = TRY(session());
   std::string local = TRY(localPath(url));
-  TRY_VOID(fetchObject(*s, url, local, retrying_));
+  const ObjectInfo info = TRY(fetchObject(*s, url, local, retrying_));
+  fetched_.push_back({local, fmt::format("{}\n{}\n{}", url.text(), info.etag, info.size)});
   path = std::move(local);
   return {};
+}
+
+std::string RemoteFiles::originOf(const std::string& localPath) const {
+  for (const auto& [copy, origin] : fetched_) {
+    if (copy == localPath) return origin;
+  }
+  return "";
 }
 
 base::Result<void> RemoteFiles::stage(std::string& path) {

@@ -8,11 +8,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "internal/base/core/error.h"
 #include "internal/base/net/retry.h"
 #include "internal/base/platform/interrupted_removal.h"
+#include "internal/s3/client.h"
 #include "internal/s3/session.h"
 
 namespace s3 {
@@ -36,9 +38,9 @@ inline constexpr std::uint64_t kMultipartPartSize = 16 << 20;
 
 // Streams the object into a new file at path, checking that every byte the
 // store announced arrived. Errors name the URL; a missing object is
-// "s3://bucket/key: no such object".
-base::Result<void> fetchObject(const Session& session, const ObjectUrl& url,
-                               const std::string& path, const base::Retrying& retrying);
+// "s3://bucket/key: no such object". Returns the object's size and tag.
+base::Result<ObjectInfo> fetchObject(const Session& session, const ObjectUrl& url,
+                                     const std::string& path, const base::Retrying& retrying);
 
 // Stores the file at path as the object, whole or not at all: a multipart
 // upload that fails is aborted, so that nothing appears under the key.
@@ -64,6 +66,11 @@ class RemoteFiles {
   // named as the key's last element, whose file store() uploads.
   base::Result<void> stage(std::string& path);
 
+  // The object a copy that fetch() made holds ("s3://bucket/key", its tag
+  // and size, one per line), empty for any other path: what names the input
+  // where its copy's name and time, new each run, would not.
+  std::string originOf(const std::string& localPath) const;
+
   // Stores each staged output that the run wrote, in the order staged.
   base::Result<void> store();
 
@@ -85,6 +92,7 @@ class RemoteFiles {
   std::vector<std::string> made_;  // files and folders, in the order made
   std::vector<base::RemovedOnInterrupt> removals_;
   std::vector<Staged> staged_;
+  std::vector<std::pair<std::string, std::string>> fetched_;  // copy, origin
 };
 
 }  // namespace s3

@@ -899,7 +899,8 @@ TEST(TranscribeTool, ASecondRunInOneFolderStopsBeforeWritingAnyPart) {
 }
 
 // A recording kept in a bucket is fetched for the run, and the transcript
-// stored there once whole; a missing recording stores nothing.
+// stored there once whole; a rerun finds the parts' transcripts; a missing
+// recording stores nothing.
 TEST(TranscribeTool, ReadsAndWritesObjectsInABucket) {
   if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
   if (const auto& peer = kit::testing::sharedS3rver(); !peer.problem.empty()) {
@@ -909,6 +910,7 @@ TEST(TranscribeTool, ReadsAndWritesObjectsInABucket) {
   const std::string prefix = fmt::format("transcribe-{}/", ::getpid());
   bucket.put(prefix + "talk.wav", toneWav(7 * kMinute));
   Session s;
+  s.namedTmp = false;
   s.service.answer = [](const Received&, size_t i) { return Reply{200, partSRT(i + 1)}; };
   auto env = kit::testing::s3rverEnvironment(kit::testing::sharedS3rver());
   const auto run = s.run({"-input", bucket.url(prefix + "talk.wav"), "-output",
@@ -920,6 +922,13 @@ TEST(TranscribeTool, ReadsAndWritesObjectsInABucket) {
   ASSERT_TRUE(stored);
   EXPECT_TRUE(stored->starts_with("WEBVTT\n")) << *stored;
   EXPECT_NE(stored->find("Part 2"), std::string::npos) << *stored;
+  // The copy is new each run, but the parts' folder is the object's: a rerun
+  // finds their transcripts.
+  const auto rerun = s.run({"-input", bucket.url(prefix + "talk.wav"), "-output",
+                            bucket.url(prefix + "talk.vtt"), "-jobs=1"},
+                           env);
+  ASSERT_EQ(rerun.status, 0) << rerun.err;
+  EXPECT_EQ(s.service.received().size(), 2u);
 
   const auto missing = s.run(
       {"-input", bucket.url(prefix + "absent.wav"), "-output", bucket.url(prefix + "none.srt")},
