@@ -1,10 +1,5 @@
 #include "cmd/cuesmith/convert.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -12,6 +7,7 @@
 #include <utility>
 
 #include "internal/base/core/text.h"
+#include "internal/subtitles/escape.h"
 
 namespace cuesmith {
 namespace {
@@ -70,38 +66,6 @@ std::optional<TimeRange> findTimeRange(std::string_view line) {
     return TimeRange{line.substr(start, kStampLength), line.substr(i, kStampLength),
                      restAfterRange(line, start, i + kStampLength)};
   }
-}
-
-bool isSpecial(char c) { return c == '&' || c == '<' || c == '>'; }
-
-// Where the next "&", "<" or ">" is, from `from` on; the end when none is:
-// sixteen bytes a step, as most text has none.
-size_t findSpecial(std::string_view text, size_t from) {
-#if defined(__SSE2__)
-  const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
-  for (; from + 16 <= text.size(); from += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
-    const __m128i hits =
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, amp),
-                     _mm_or_si128(_mm_cmpeq_epi8(bytes, lt), _mm_cmpeq_epi8(bytes, gt)));
-    if (const int mask = _mm_movemask_epi8(hits); mask != 0)
-      return from + std::countr_zero(static_cast<unsigned>(mask));
-  }
-#endif
-  while (from < text.size() && !isSpecial(text[from])) from++;
-  return from;
-}
-
-// Cue text with "&", "<" and ">" as character references, as WebVTT
-// requires: a "<" would open a tag and "-->" would end the cue's text.
-void appendEscaped(std::string& vtt, std::string_view text) {
-  size_t copied = 0;
-  for (size_t i = findSpecial(text, 0); i < text.size(); i = findSpecial(text, copied)) {
-    vtt.append(text.data() + copied, i - copied);
-    vtt += text[i] == '&' ? "&amp;" : text[i] == '<' ? "&lt;" : "&gt;";
-    copied = i + 1;
-  }
-  vtt.append(text.data() + copied, text.size() - copied);
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -302,7 +266,7 @@ base::Result<void> VttConverter::takeLine(std::string_view line) {
 
 void VttConverter::setSpeaker(std::string_view name) {
   speakerTag_ = "\n<v ";
-  appendEscaped(speakerTag_, name);
+  subtitles::appendEscaped(speakerTag_, name);
   speakerTag_ += '>';
 }
 
@@ -325,7 +289,7 @@ void VttConverter::addText(std::string_view text) {
     vtt_ += speakerTag_;
     cueOpen_ = true;
   }
-  appendEscaped(vtt_, text);
+  subtitles::appendEscaped(vtt_, text);
 }
 
 void VttConverter::endCue() {

@@ -1,6 +1,7 @@
 #include "cmd/cuetranslate/spoken_text.h"
 
 #include "internal/base/core/text.h"
+#include "internal/subtitles/escape.h"
 
 namespace cuetranslate {
 namespace {
@@ -87,9 +88,13 @@ void putTranslations(std::vector<CueBlock*>& cues, const std::vector<Passage>& p
     std::vector<std::string>& lines = cues[p->cue]->lines;
     const std::string& first = lines[p->firstLine];
     const std::string& last = lines[p->endLine - 1];
-    const std::string line = first.substr(0, shapeOf(first).textStart) +
-                             (escape ? escapeText(p->translation) : p->translation) +
-                             last.substr(shapeOf(last).textEnd);
+    std::string line = first.substr(0, shapeOf(first).textStart);
+    if (escape) {
+      subtitles::appendEscaped(line, p->translation);
+    } else {
+      line += p->translation;
+    }
+    line += last.substr(shapeOf(last).textEnd);
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(p->firstLine),
                 lines.begin() + static_cast<std::ptrdiff_t>(p->endLine));
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(p->firstLine), line);
@@ -109,27 +114,6 @@ std::string asOneLine(std::string_view text) {
     line += c;
   }
   return line;
-}
-
-std::string escapeText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
 }
 
 size_t characterCount(std::string_view text) {

@@ -35,9 +35,6 @@ void putTranslations(std::vector<CueBlock*>& cues, const std::vector<Passage>& p
 // one space, none at either end; a translation must not end its cue early.
 std::string asOneLine(std::string_view text);
 
-// "&", "<" and ">" as references.
-std::string escapeText(std::string_view text);
-
 // The characters (Unicode code points) of UTF-8 text.
 size_t characterCount(std::string_view text);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "internal/subtitles/escape.h"
+
 namespace transcribe {
 namespace {
 
@@ -27,24 +29,6 @@ bool isTimingLine(std::string_view line) {
          isStamp(line.substr(arrow + kArrow.size()));
 }
 
-void appendText(std::string& out, std::string_view line) {
-  for (const char c : line) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
-
 }  // namespace
 
 bool wantsWebVTT(std::string_view outputPath) {
@@ -67,7 +51,7 @@ std::string srtToWebVTT(std::string_view srt) {
       std::ranges::replace(timing, ',', '.');
       out += timing;
     } else {
-      appendText(out, line);
+      subtitles::appendEscaped(out, line);
     }
     out += '\n';
   }
