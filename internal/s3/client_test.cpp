@@ -186,11 +186,7 @@ TEST(S3Client, AnErrorWithoutABodyGivesTheStatusAndItsReason) {
   server.Get(".*", [](const httplib::Request&, httplib::Response& res) { res.status = 503; });
   std::thread thread([&] { server.listen_after_bind(); });
   while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ScopedEnv env(kit::testing::clearedAwsEnvironment());
-  env.set("AWS_ENDPOINT_URL_S3", "http://127.0.0.1:" + std::to_string(port));
-  env.set("AWS_REGION", "us-east-1");
-  env.set("AWS_ACCESS_KEY_ID", "AKIAIOSFODNN7EXAMPLE");
-  env.set("AWS_SECRET_ACCESS_KEY", "secret");
+  const ScopedEnv env(kit::testing::standInStoreEnvironment(port));
   const auto session = newSession();
   ASSERT_TRUE(session) << session.error().message;
   ScratchDir dir;

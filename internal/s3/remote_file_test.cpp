@@ -119,11 +119,7 @@ TEST(RemoteFile, AnUploadWhosePartFailsIsAbortedNotCompleted) {
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread thread([&] { server.listen_after_bind(); });
   while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ScopedEnv env(kit::testing::clearedAwsEnvironment());
-  env.set("AWS_ENDPOINT_URL_S3", "http://127.0.0.1:" + std::to_string(port));
-  env.set("AWS_REGION", "us-east-1");
-  env.set("AWS_ACCESS_KEY_ID", "AKIAIOSFODNN7EXAMPLE");
-  env.set("AWS_SECRET_ACCESS_KEY", "secret");
+  const ScopedEnv env(kit::testing::standInStoreEnvironment(port));
   const auto session = newSession();
   ASSERT_TRUE(session) << session.error().message;
   ScratchDir dir;

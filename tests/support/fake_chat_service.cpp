@@ -1,5 +1,7 @@
 #include "tests/support/fake_chat_service.h"
 
+#include "tests/support/openai_stand_in.h"
+
 namespace kit::testing {
 namespace {
 
@@ -28,18 +30,12 @@ FakeChatService::FakeChatService()
           .answer = [this](const Received& r, size_t index) { return toAnswer(answer(r, index)); },
           .faultAnswer = {},
           .faultKey = [](const Received& r) -> std::optional<std::string> { return r.body; },
-          .faultKinds = {{"429 Retry-After", FaultForm::Status},
-                         {"429", FaultForm::Status},
-                         {"500", FaultForm::Status},
-                         {"503", FaultForm::Status}},
-          .busy = {.status = 503, .body = R"({"error":{"message":"busy"}})"},
-          .overTheLimit = {.status = 429,
-                           .body = R"({"error":{"message":"Rate limit reached for requests"}})"},
+          .faultKinds = openAIStatusFaults(),
+          .busy = openAIBusy(),
+          .overTheLimit = openAIOverTheLimit(),
       }) {}
 
-std::string FakeChatService::baseURL() const {
-  return "http://127.0.0.1:" + std::to_string(server_.port()) + "/v1";
-}
+std::string FakeChatService::baseURL() const { return openAIBaseURL(server_.port()); }
 
 nlohmann::json askedCues(const Received& request) {
   const auto body = nlohmann::json::parse(request.body, nullptr, false);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tests/support/openai_stand_in.h"
+
 namespace kit::testing {
 namespace {
 
@@ -23,6 +25,15 @@ std::optional<std::string> uploadOf(const Received& request) {
   return upload;
 }
 
+// Besides the statuses, uploads meet a reset connection, an answer cut
+// half-way and a stall.
+std::vector<FaultKind> withConnectionFaults(std::vector<FaultKind> kinds) {
+  kinds.insert(
+      kinds.end(),
+      {{"reset", FaultForm::Reset}, {"cut", FaultForm::HalfBody}, {"stall", FaultForm::Silence}});
+  return kinds;
+}
+
 }  // namespace
 
 FakeTranscriptionService::FakeTranscriptionService()
@@ -30,21 +41,12 @@ FakeTranscriptionService::FakeTranscriptionService()
           .answer = [this](const Received& r, size_t index) { return toAnswer(answer(r, index)); },
           .faultAnswer = {},
           .faultKey = uploadOf,
-          .faultKinds = {{"429 Retry-After", FaultForm::Status},
-                         {"429", FaultForm::Status},
-                         {"500", FaultForm::Status},
-                         {"503", FaultForm::Status},
-                         {"reset", FaultForm::Reset},
-                         {"cut", FaultForm::HalfBody},
-                         {"stall", FaultForm::Silence}},
-          .busy = {.status = 503, .body = R"({"error":{"message":"busy"}})"},
-          .overTheLimit = {.status = 429,
-                           .body = R"({"error":{"message":"Rate limit reached for requests"}})"},
+          .faultKinds = withConnectionFaults(openAIStatusFaults()),
+          .busy = openAIBusy(),
+          .overTheLimit = openAIOverTheLimit(),
       }) {}
 
-std::string FakeTranscriptionService::baseURL() const {
-  return "http://127.0.0.1:" + std::to_string(port()) + "/v1";
-}
+std::string FakeTranscriptionService::baseURL() const { return openAIBaseURL(port()); }
 
 std::optional<std::vector<FormPart>> parseMultipart(const std::string& body,
                                                     const std::string& boundary) {

@@ -64,6 +64,15 @@ EnvChanges clearedAwsEnvironment() {
   return changes;
 }
 
+EnvChanges standInStoreEnvironment(int port) {
+  EnvChanges changes = clearedAwsEnvironment();
+  changes["AWS_ENDPOINT_URL_S3"] = "http://127.0.0.1:" + std::to_string(port);
+  changes["AWS_REGION"] = "us-east-1";
+  changes["AWS_ACCESS_KEY_ID"] = "AKIAIOSFODNN7EXAMPLE";
+  changes["AWS_SECRET_ACCESS_KEY"] = "secret";
+  return changes;
+}
+
 EnvChanges isolatedEnvironment() {
   static const IsolationRoot root;
   EnvChanges changes = clearedAwsEnvironment();
