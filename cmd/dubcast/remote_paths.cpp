@@ -1,24 +1,32 @@
 #include "cmd/dubcast/remote_paths.h"
 
+#include <algorithm>
+#include <array>
+
 #include "cmd/dubcast/delivery/output_target.h"
 
 namespace dubcast {
+namespace {
+
+// The inputs that may name objects, const or not as the configuration is.
+template <typename AnyConfig>
+auto inputPaths(AnyConfig& config) {
+  return std::array{&config.script.VTTFile, &config.speech.VoiceMapFile, &config.delivery.VideoFile,
+                    &config.delivery.Background.file};
+}
+
+}  // namespace
 
 bool namesObjects(const Config& config) {
-  const BackgroundSound& background = config.delivery.Background;
-  for (const std::string* path :
-       {&config.script.VTTFile, &config.speech.VoiceMapFile, &config.delivery.VideoFile,
-        &background.file, &config.delivery.OutputFile}) {
-    if (s3::isObjectUrl(*path)) return true;
-  }
-  return false;
+  return s3::isObjectUrl(config.delivery.OutputFile) ||
+         std::ranges::any_of(inputPaths(config),
+                             [](const std::string* path) { return s3::isObjectUrl(*path); });
 }
 
 base::Result<std::string> fetchObjects(Config& config, s3::RemoteFiles& remote) {
   DeliveryOptions& delivery = config.delivery;
   // Every URL is checked before the first object is fetched.
-  for (const std::string* path : {&config.script.VTTFile, &config.speech.VoiceMapFile,
-                                  &delivery.VideoFile, &delivery.Background.file}) {
+  for (const std::string* path : inputPaths(config)) {
     if (s3::isObjectUrl(*path)) TRY_VOID(s3::parseObjectUrl(*path));
   }
   std::string outputUrl;
@@ -27,10 +35,7 @@ base::Result<std::string> fetchObjects(Config& config, s3::RemoteFiles& remote) 
     outputUrl = TRY(outputTarget(delivery.OutputFile, !delivery.VideoFile.empty())).path;
     delivery.OutputFile = outputUrl;
   }
-  TRY_VOID(remote.fetch(config.script.VTTFile));
-  TRY_VOID(remote.fetch(config.speech.VoiceMapFile));
-  TRY_VOID(remote.fetch(delivery.VideoFile));
-  TRY_VOID(remote.fetch(delivery.Background.file));
+  for (std::string* path : inputPaths(config)) TRY_VOID(remote.fetch(*path));
   if (!outputUrl.empty()) TRY_VOID(remote.stage(delivery.OutputFile));
   return outputUrl;
 }
