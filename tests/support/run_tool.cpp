@@ -12,6 +12,7 @@
 
 #include "tests/support/scratch.h"
 #include "tests/support/test_environment.h"
+#include "tests/support/wine_run.h"
 
 namespace kit::testing {
 
@@ -31,8 +32,7 @@ std::string invokedAs(const std::string& program) {
 }
 
 std::string shownPath(std::string path) {
-  if (!windowsBinDir().empty()) std::ranges::replace(path, '/', '\\');
-  return path;
+  return windowsBinDir().empty() ? path : windowsForm(path);
 }
 
 std::string sourcePath(const std::string& relative) {
@@ -41,13 +41,26 @@ std::string sourcePath(const std::string& relative) {
 
 namespace {
 
-// The words that start program: its path, after "wine" for a Windows
-// program.
-std::vector<std::string> startWords(const std::string& program) {
-  if (program.find('/') != std::string::npos) return {program};
+// The words that run program with args: its path, after "wine" and the
+// launcher for a Windows program, whose arguments name paths in Windows
+// form.
+std::vector<std::string> commandWords(const std::string& program,
+                                      const std::vector<std::string>& args,
+                                      const ToolOptions& options) {
   const std::string windowsDir = windowsBinDir();
-  if (windowsDir.empty()) return {binPath(program)};
-  return {"wine", windowsDir + "/" + program + ".exe"};
+  std::vector<std::string> words;
+  if (program.find('/') != std::string::npos) {
+    words = {program};
+  } else if (windowsDir.empty()) {
+    words = {binPath(program)};
+  } else {
+    const std::string exe = windowsDir + "/" + program + ".exe";
+    words = options.startedByWine ? std::vector<std::string>{"wine", exe} : wineStartWords(exe);
+    for (const std::string& arg : args) words.push_back(windowsArgument(arg));
+    return words;
+  }
+  words.insert(words.end(), args.begin(), args.end());
+  return words;
 }
 
 }  // namespace
@@ -55,10 +68,10 @@ std::vector<std::string> startWords(const std::string& program) {
 SpawnSetup toolSetup(const std::string& program, const std::vector<std::string>& args,
                      const ToolOptions& options) {
   SpawnSetup setup;
-  setup.argv = startWords(program);
-  setup.argv.insert(setup.argv.end(), args.begin(), args.end());
+  setup.argv = commandWords(program, args, options);
   EnvChanges env = options.machineEnvironment ? EnvChanges{} : isolatedEnvironment();
   for (const auto& [name, value] : options.env) env[name] = value;
+  if (!windowsBinDir().empty()) moveUserFoldersToTheLauncher(env);
   setup.env = environmentWith(env);
   setup.cwd = options.cwd;
   return setup;
@@ -134,8 +147,9 @@ ToolRun runWithErrorOnTerminal(const std::string& program, const std::vector<std
   if (fd < 0) std::abort();
   ::close(fd);
   std::string command = "exec";
-  for (const std::string& word : startWords(program)) command += ' ' + shellQuoted(word);
-  for (const std::string& arg : args) command += ' ' + shellQuoted(arg);
+  for (const std::string& word : commandWords(program, args, options)) {
+    command += ' ' + shellQuoted(word);
+  }
   command += " >" + shellQuoted(outFile);
   ToolOptions withShell = options;
   withShell.env["SHELL"] = "/bin/sh";

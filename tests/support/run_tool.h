@@ -23,6 +23,10 @@ struct ToolOptions {
   // The machine's own environment in place of the isolated one, for a run
   // that needs the machine's home or caches (a whole build).
   bool machineEnvironment = false;
+  // Under Wine: started by Wine itself rather than through the launcher,
+  // alone on its console as a double click starts it, in Wine's own user
+  // folders.
+  bool startedByWine = false;
 };
 
 // The path of a built program (the folder the build puts them in).
@@ -34,7 +38,7 @@ std::string binPath(const std::string& program);
 std::string windowsBinDir();
 
 // A path as the program under test prints it once it has joined it: with
-// backslashes for the Windows programs.
+// backslashes for the Windows programs, an absolute one on Wine's drive Z:.
 std::string shownPath(std::string path);
 
 // The name that a built program is invoked by, as it sees it (what its
@@ -48,7 +52,9 @@ std::string sourcePath(const std::string& relative);
 // How runTool starts program (a path, or a name looked up in the build's
 // program folder) with args: argv[0] is the program's path as given, and a
 // built program's name runs its Windows .exe under Wine when windowsBinDir()
-// is set; the environment is the isolated one with the options' changes.
+// is set, through the launcher that gives it the test's HOME, TMPDIR and
+// PATH as its user's folders (wine_run.h); the environment is the isolated
+// one with the options' changes.
 // For a run in the background (BackgroundRun).
 SpawnSetup toolSetup(const std::string& program, const std::vector<std::string>& args,
                      const ToolOptions& options = {});

@@ -588,7 +588,7 @@ TEST(TranscribeTool, TheConverterSeesNoSecrets) {
 TEST(TranscribeTool, WithoutAnInputPrintsTheUsage) {
   const auto run = runTool("transcribe", {});
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(run.err.starts_with("Usage of " + kit::testing::binPath("transcribe") + ":\n"))
+  EXPECT_TRUE(run.err.starts_with("Usage of " + kit::testing::invokedAs("transcribe") + ":\n"))
       << run.err;
   EXPECT_NE(run.err.find("  -progress\n    \tshow progress while transcribing\n"),
             std::string::npos);

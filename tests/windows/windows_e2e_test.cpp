@@ -1,7 +1,8 @@
 // The Windows programs as a Windows user runs them, under Wine: every
 // program on files in a folder whose name has spaces and non-ASCII letters;
-// ffmpeg as a stand-in ffmpeg.exe built here; the services' fakes and the S3
-// peer on 127.0.0.1. Skipped unless make test-windows names the programs.
+// ffmpeg through the stand-in ffmpeg.exe that runs the real one; the
+// services' fakes and the S3 peer on 127.0.0.1. Skipped unless make test-windows names the
+// programs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,8 +20,9 @@
 #include "tests/support/run_tool.h"
 #include "tests/support/s3rver.h"
 #include "tests/support/scratch.h"
-#include "tests/support/test_images.h"
+#include "tests/support/test_environment.h"
 #include "tests/support/test_wav.h"
+#include "tests/support/wine_run.h"
 
 namespace {
 
@@ -30,13 +32,6 @@ using kit::testing::ToolOptions;
 using kit::testing::ToolRun;
 
 constexpr const char* kFolder = "Vortrag Übung";
-
-// A Linux path as Wine's drive Z: shows it.
-std::string windowsPath(const std::string& path) {
-  std::string out = "Z:" + path;
-  std::ranges::replace(out, '/', '\\');
-  return out;
-}
 
 // Tone bursts of 16-bit mono at 8000 Hz with silences between, seconds
 // long: what the splitter cuts at its pauses.
@@ -61,10 +56,7 @@ class WindowsPrograms : public ::testing::Test {
   // The file name in the folder with spaces and non-ASCII letters.
   std::string inFolder(const std::string& name) const { return std::string(kFolder) + "/" + name; }
 
-  // The environment of a run: the stand-in ffmpeg.exe first on the
-  // programs' PATH. (Wine sets USERPROFILE itself, to its own profile.)
   ToolOptions options(std::map<std::string, std::optional<std::string>> env = {}) const {
-    env.emplace("WINEPATH", windowsPath(std::string(KIT_WINDOWS_STAND_IN_DIR)));
     return ToolOptions{.cwd = dir.path, .env = env};
   }
 
@@ -116,28 +108,27 @@ TEST_F(WindowsPrograms, ChopwaveCutsWavAndMp3AtPauses) {
   EXPECT_GE(names->size(), 4u);
 }
 
-TEST_F(WindowsPrograms, FramedeckKeepsOneImagePerSlideFromTheStandIn) {
-  using kit::testing::encodeRgbPng;
-  using kit::testing::solidImage;
-  const std::string red = encodeRgbPng(solidImage(8, 6, {200, 0, 0}));
-  const std::string blue = encodeRgbPng(solidImage(8, 6, {0, 0, 200}));
-  ASSERT_TRUE(base::makeDirs(dir.file("frames")));
-  dir.write("frames/frame_000001.png", red);
-  dir.write("frames/frame_000002.png", red);
-  dir.write("frames/frame_000003.png", blue);
-  dir.write(inFolder("my talk.mp4"), "a video");
+TEST_F(WindowsPrograms, FramedeckKeepsOneImagePerSlideThroughFfmpeg) {
+  const auto ffmpeg = base::lookPath("ffmpeg");
+  if (!ffmpeg) GTEST_SKIP() << "no ffmpeg on this machine";
+  // Two seconds of red, then two of blue.
+  const auto made = base::runProgram(
+      *ffmpeg,
+      {"-loglevel", "error", "-f", "lavfi", "-i", "color=c=red:s=64x48:d=2:r=4", "-f", "lavfi",
+       "-i", "color=c=blue:s=64x48:d=2:r=4", "-filter_complex", "[0][1]concat=n=2:v=1", "-pix_fmt",
+       "yuv444p", dir.file(inFolder("my talk.mp4"))},
+      base::ChildOutput::Capture);
+  ASSERT_FALSE(made.error) << made.output;
   const ToolRun run = runTool(
       "framedeck", {"-input", inFolder("my talk.mp4"), "-out", inFolder("deck ö"), "-fps", "1"},
       options());
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string deck = kit::testing::shownPath(inFolder("deck ö"));
   EXPECT_EQ(run.out, "00:00:00 - 00:00:01\t" + deck + "\\slide_0001.png\n" +
-                         "00:00:02 - 00:00:02\t" + deck + "\\slide_0002.png\n");
-  EXPECT_EQ(dir.read(inFolder("deck ö/slide_0001.png")), red);
-  EXPECT_EQ(dir.read(inFolder("deck ö/slide_0002.png")), blue);
-  // ffmpeg got the input with its spaces and letters as one argument.
-  const std::string args = dir.read("ffmpeg-args");
-  EXPECT_NE(args.find("\n-i\n" + inFolder("my talk.mp4") + "\n-vf\n"), std::string::npos) << args;
+                         "00:00:02 - 00:00:03\t" + deck + "\\slide_0002.png\n");
+  const auto slides = base::listDir(dir.file(inFolder("deck ö")));
+  ASSERT_TRUE(slides);
+  EXPECT_EQ(*slides, (std::vector<std::string>{"slide_0001.png", "slide_0002.png"}));
 }
 
 TEST_F(WindowsPrograms, TranscribeSendsEachConvertedPartAndJoinsTheSubtitles) {
@@ -152,7 +143,7 @@ TEST_F(WindowsPrograms, TranscribeSendsEachConvertedPartAndJoinsTheSubtitles) {
   const ToolRun run =
       runTool("transcribe",
               {"-input", inFolder("talk.wav"), "-output", inFolder("talk ü.srt"), "-jobs", "1",
-               "-key-file", windowsPath(dir.file(inFolder("openai key")))},
+               "-key-file", kit::testing::windowsForm(dir.file(inFolder("openai key")))},
               options({{"OPENAI_BASE_URL", service.baseURL()}}));
   ASSERT_EQ(run.status, 0) << run.err;
   const auto requests = service.received();
@@ -183,7 +174,7 @@ TEST_F(WindowsPrograms, DubcastSpeaksThroughTheServiceAndSharesClipsThroughS3) {
     return runTool("dubcast",
                    {"--vtt", inFolder("talk ß.vtt"), "--voice", "Cobalt", "--temp-dir",
                     inFolder(cache), "--output", inFolder("talk ß.wav"), "--key-file",
-                    windowsPath(dir.file(inFolder("elevenlabs key")))},
+                    kit::testing::windowsForm(dir.file(inFolder("elevenlabs key")))},
                    options(env));
   };
   ToolRun run = dub("cache one");
@@ -258,7 +249,8 @@ std::string drawnText(const std::string& terminal) {
 // by a double click; Wine gives one to a program it starts on a terminal.
 TEST_F(WindowsPrograms, DubcastAloneOnItsConsoleSaysToRunItFromCmdAndWaits) {
   const auto start = std::chrono::steady_clock::now();
-  const ToolRun run = kit::testing::runWithErrorOnTerminal("dubcast", {"--version"}, options());
+  const ToolRun run = kit::testing::runWithErrorOnTerminal(
+      "dubcast", {"--version"}, ToolOptions{.cwd = dir.path, .startedByWine = true});
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
@@ -269,26 +261,13 @@ TEST_F(WindowsPrograms, DubcastAloneOnItsConsoleSaysToRunItFromCmdAndWaits) {
   EXPECT_GE(waited, std::chrono::seconds(5));
 }
 
-// What Wine prints for a command of its own (wine cmd, winepath), trimmed.
-std::string wineSays(const std::vector<std::string>& args) {
-  const auto wine = base::lookPath("wine");
-  if (!wine) return "";
-  std::string out = runTool(*wine, args).out;
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
-
 // Without a key in the environment or on the command line, both programs
-// read the key file of the user's profile, which Wine sets up itself.
+// read the key file of the user's profile folder.
 TEST_F(WindowsPrograms, KeysAreReadFromTheUsersProfileFolder) {
-  const std::string profile = wineSays({"cmd", "/c", "echo %USERPROFILE%"});
-  ASSERT_TRUE(profile.starts_with("C:\\")) << profile;
-  const std::string profileHere = wineSays({"winepath", "-u", profile});
-  ASSERT_TRUE(base::pathExists(profileHere)) << profileHere;
+  const std::string profileHere = *kit::testing::isolatedEnvironment()["HOME"];
+  const std::string profile = kit::testing::windowsForm(profileHere);
   const std::string speechKey = profileHere + "/.elevenlabs.io";
   const std::string transcriptionKey = profileHere + "/.openai.key";
-  ASSERT_FALSE(base::pathExists(speechKey));
-  ASSERT_FALSE(base::pathExists(transcriptionKey));
 
   kit::testing::FakeTTS tts;
   dir.write(inFolder("talk.vtt"), "WEBVTT\n\n00:00:00.000 --> 00:00:01.000\nHallo.\n");
@@ -304,13 +283,6 @@ TEST_F(WindowsPrograms, KeysAreReadFromTheUsersProfileFolder) {
             std::string::npos)
       << run.err;
 
-  // The profile belongs to the Wine prefix that every test shares.
-  struct RemovedAtTheEnd {
-    std::vector<std::string> paths;
-    ~RemovedAtTheEnd() {
-      for (const std::string& path : paths) std::filesystem::remove(path);
-    }
-  } keys{{speechKey, transcriptionKey}};
   kit::testing::writeAll(speechKey, "profile-key\n");
   kit::testing::writeAll(transcriptionKey, "sk-profile-key\n");
   run = dub();
