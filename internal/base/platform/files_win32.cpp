@@ -1,5 +1,7 @@
 #include "internal/base/platform/files.h"
 
+#include <cerrno>
+
 #include "internal/base/core/paths.h"
 #include "internal/base/platform/crypto.h"
 #include "internal/base/platform/win32.h"
@@ -188,7 +190,11 @@ Result<PendingFile> createNamedPendingFile(const std::string& finalPath, unsigne
 }
 
 Result<PendingFile> createOutputFile(const std::string& path, unsigned mode) {
-  if (pathKind(path) != PathKind::Other) return createPendingFile(path, mode);
+  const PathKind kind = pathKind(path);
+  // A file beside a folder could never replace it: refused now, as opening
+  // the folder for writing is refused on Linux, rather than at the rename.
+  if (kind == PathKind::Folder) return fail("open " + path + ": " + systemErrorText(EISDIR));
+  if (kind != PathKind::Other) return createPendingFile(path, mode);
   PendingFile file;
   file.finalPath = path;
   file.file = TRY(openFile(path, OpenMode::WriteExisting));
