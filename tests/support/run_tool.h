@@ -37,6 +37,11 @@ std::string binPath(const std::string& program);
 // programs of this build.
 std::string windowsBinDir();
 
+// Skips a test that cannot run against the Windows programs under Wine,
+// saying why in one line.
+#define KIT_SKIP_UNDER_WINE(why) \
+  if (!kit::testing::windowsBinDir().empty()) GTEST_SKIP() << "not under Wine: " why
+
 // A path as the program under test prints it once it has joined it: with
 // backslashes for the Windows programs, an absolute one on Wine's drive Z:.
 std::string shownPath(std::string path);

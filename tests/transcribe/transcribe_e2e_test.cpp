@@ -37,6 +37,7 @@ using kit::testing::Received;
 using kit::testing::Reply;
 using kit::testing::runTool;
 using kit::testing::ScratchDir;
+using kit::testing::shownPath;
 
 // Sound without pauses at 8000 frames per second: a part every 6 minutes.
 std::string toneWav(int64_t frames) {
@@ -66,7 +67,10 @@ struct Session {
   bool namedTmp = true;                        // false: the default folder
   std::string systemTmp = dir.file("systmp");  // TMPDIR for the default folder
 
-  Session() { dir.write("key", "sk-file-key\n"); }
+  Session() {
+    dir.write("key", "sk-file-key\n");
+    EXPECT_TRUE(base::makeDirs(systemTmp));
+  }
 
   kit::testing::ToolRun run(std::vector<std::string> args,
                             std::map<std::string, std::optional<std::string>> env = {},
@@ -144,6 +148,7 @@ std::string screenLines(const std::string& text) {
 // On a terminal a bar over the parts stays up through each upload and is
 // off the screen for every -progress line; a pipe gets the lines alone.
 TEST(TranscribeTool, ShowsAProgressBarOverThePartsOnlyOnATerminal) {
+  KIT_SKIP_UNDER_WINE("Wine's console draws on the terminal in escape sequences of its own");
   if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
   Session s;
   s.service.answer = [](const Received&, size_t i) { return Reply{200, partSRT(i % 3 + 1)}; };
@@ -167,13 +172,13 @@ TEST(TranscribeTool, ShowsAProgressBarOverThePartsOnlyOnATerminal) {
     return std::regex_replace(withoutMeasures(piped.err), std::regex("kept in .*\n$"),
                               "kept in " + folder + "\n");
   };
-  EXPECT_EQ(withoutMeasures(screenLines(shown.err)), inFolder(s.dir.file("tmp2")));
+  EXPECT_EQ(withoutMeasures(screenLines(shown.err)), inFolder(shownPath(s.dir.file("tmp2"))));
 
   const auto quiet = s.run({"-input=talk.wav", "-output=quiet.srt", "-progress", "-quiet",
                             "-jobs=1", "-tmp", s.dir.file("tmp3")},
                            {}, true);
   ASSERT_EQ(quiet.status, 0) << quiet.err;
-  EXPECT_EQ(withoutMeasures(quiet.err), inFolder(s.dir.file("tmp3")));
+  EXPECT_EQ(withoutMeasures(quiet.err), inFolder(shownPath(s.dir.file("tmp3"))));
 }
 
 TEST(TranscribeTool, JoinsThePartsIntoOneShiftedAndRenumberedSRT) {
@@ -191,14 +196,15 @@ TEST(TranscribeTool, JoinsThePartsIntoOneShiftedAndRenumberedSRT) {
             "transcribing 2/3: part_002.wav\ndone 2/3\n"
             "transcribing 3/3: part_003.wav\ndone 3/3\n"
             "3 WAV parts, <size>, kept in " +
-                s.tmp + "\n");
+                shownPath(s.tmp) + "\n");
   EXPECT_TRUE(std::regex_search(
       run.err, std::regex(R"(done 2/3 \([0-9.ms]+ elapsed, about [0-9ms]+ left\)\n)")))
       << run.err;
   EXPECT_TRUE(std::regex_search(run.err, std::regex(R"(done 3/3 \([0-9.ms]+ elapsed\)\n)")))
       << run.err;
   // 13 minutes of 16-bit sound at 8000 frames per second, and three headers.
-  EXPECT_TRUE(run.err.ends_with("\n3 WAV parts, 12.5 MB, kept in " + s.tmp + "\n")) << run.err;
+  EXPECT_TRUE(run.err.ends_with("\n3 WAV parts, 12.5 MB, kept in " + shownPath(s.tmp) + "\n"))
+      << run.err;
   EXPECT_EQ(
       s.dir.read("talk.srt"),
       "1\n00:00:01,000 --> 00:00:02,500\nPart 1\n\n2\n00:00:03,000 --> 00:00:04,000\nmore\n\n"
@@ -256,7 +262,7 @@ TEST(TranscribeTool, JudgesSilenceByTheRecordingAndFailsWhenNothingIsSent) {
     s.dir.write("out.srt", "old");
     const auto run = s.run({"-input", "talk.wav"});
     EXPECT_EQ(run.status, c.sent > 0 ? 0 : 1);
-    EXPECT_EQ(run.err, std::regex_replace(c.err, std::regex("<tmp>"), s.tmp));
+    EXPECT_EQ(run.err, std::regex_replace(c.err, std::regex("<tmp>"), shownPath(s.tmp)));
     EXPECT_EQ(s.service.received().size(), c.sent);
     EXPECT_EQ(s.dir.read("out.srt") == "old", c.sent == 0);
   }
@@ -272,8 +278,8 @@ TEST(TranscribeTool, AFailingPartEndsTheRunWithoutOutput) {
   const auto run = s.run({"-input=talk.wav", "-jobs=1", "-retries=1"});
   EXPECT_EQ(run.status, 1);
   // The key the service echoed is not shown.
-  EXPECT_EQ(run.err, "transcribe " + s.tmp +
-                         "/part_002.wav: openai: 500 Internal Server Error: boom for [redacted]\n");
+  EXPECT_EQ(run.err, "transcribe " + shownPath(s.tmp + "/part_002.wav") +
+                         ": openai: 500 Internal Server Error: boom for [redacted]\n");
   EXPECT_FALSE(base::pathExists(s.dir.file("out.srt")));
   for (int n = 1; n <= 3; n++) {
     EXPECT_TRUE(base::pathExists(fmt::format("{}/part_{:03}.wav", s.tmp, n)));
@@ -297,25 +303,25 @@ TEST(TranscribeTool, ReportsWhatStopsTheRun) {
       {"no ffmpeg on the search path",
        {"-input=talk.wav"},
        {{"PATH", emptyPath}},
-       "convert " + s.tmp +
-           "/part_001.wav: ffmpeg not found: exec: \"ffmpeg\": executable file not found in "
-           "$PATH\n"},
+       "convert " + shownPath(s.tmp + "/part_001.wav") +
+           ": ffmpeg not found: exec: \"ffmpeg\": executable file not found in $PATH\n"},
       {"no key",
        {"-input=talk.wav", "-key-file", s.dir.file("absent")},
        {},
-       "failed to read API key: open " + s.dir.file("absent") +
+       "failed to read API key: open " + shownPath(s.dir.file("absent")) +
            ": no such file or directory; the key is looked for in OPENAI_API_KEY, then in the "
            "key file " +
-           s.dir.file("absent") + " (-key-file)\n"},
+           shownPath(s.dir.file("absent")) + " (-key-file)\n"},
       {"a key file that is a device",
        {"-input=talk.wav", "-key-file", "/dev/zero"},
        {},
-       "failed to read API key: read /dev/zero: not a regular file; the key is looked for in "
-       "OPENAI_API_KEY, then in the key file /dev/zero (-key-file)\n"},
+       "failed to read API key: read " + shownPath("/dev/zero") +
+           ": not a regular file; the key is looked for in OPENAI_API_KEY, then in the key file " +
+           shownPath("/dev/zero") + " (-key-file)\n"},
       {"a -tmp folder that cannot be made",
        {"-input=talk.wav", "-tmp", s.dir.file("key/parts")},
        {},
-       "unusable temporary folder: mkdir " + s.dir.file("key") +
+       "unusable temporary folder: mkdir " + shownPath(s.dir.file("key")) +
            ": not a directory; choose another with -tmp\n"},
       {"an input only ffmpeg could read, without ffmpeg",
        {"-input=talk.flac"},
@@ -350,15 +356,18 @@ TEST(TranscribeTool, AnOutputOrFolderThatCannotBeWrittenStopsTheRunBeforeAnyUplo
   // No new file or folder can be made in /sys, whoever runs the test.
   const auto sysOutput = s.run({"-input=talk.wav", "-output=/sys/out.srt"}, key);
   EXPECT_EQ(sysOutput.status, 1);
-  EXPECT_TRUE(sysOutput.err.starts_with("write output: open /sys/out.srt: ")) << sysOutput.err;
+  EXPECT_TRUE(sysOutput.err.starts_with("write output: open " + shownPath("/sys/out.srt") + ": "))
+      << sysOutput.err;
   const auto sysTmp = s.run({"-input=talk.wav", "-tmp=/sys/transcribe-parts"}, key);
   EXPECT_EQ(sysTmp.status, 1);
-  EXPECT_TRUE(sysTmp.err.starts_with("unusable temporary folder: mkdir /sys/transcribe-parts: "))
+  EXPECT_TRUE(sysTmp.err.starts_with("unusable temporary folder: mkdir " +
+                                     shownPath("/sys/transcribe-parts") + ": "))
       << sysTmp.err;
   EXPECT_TRUE(sysTmp.err.ends_with("; choose another with -tmp\n")) << sysTmp.err;
 
   EXPECT_TRUE(s.service.received().empty());
-  EXPECT_EQ(folderNames(s.dir.path), (std::vector<std::string>{"key", "taken.srt", "talk.wav"}));
+  EXPECT_EQ(folderNames(s.dir.path),
+            (std::vector<std::string>{"key", "systmp", "taken.srt", "talk.wav"}));
 }
 
 // Parts finish out of order; the lines, shown in order, tell the time of
@@ -427,13 +436,13 @@ TEST(TranscribeTool, NeverWritesOverItsInput) {
       {"an MP3 input where its first part's MP3 goes",
        {"-input", s.tmp + "/part_001.mp3"},
        s.tmp + "/part_001.mp3",
-       "convert " + s.tmp + "/part_001.wav: " + s.tmp +
-           "/part_001.mp3 is the input file; choose another -tmp folder\n"},
+       "convert " + shownPath(s.tmp + "/part_001.wav") + ": " + shownPath(s.tmp + "/part_001.mp3") +
+           " is the input file; choose another -tmp folder\n"},
       {"an input linked there",
        {"-input", "linked.mp3"},
        s.dir.file("linked.mp3"),
-       "convert " + s.tmp + "/part_001.wav: " + s.tmp +
-           "/part_001.mp3 is the input file; choose another -tmp folder\n"},
+       "convert " + shownPath(s.tmp + "/part_001.wav") + ": " + shownPath(s.tmp + "/part_001.mp3") +
+           " is the input file; choose another -tmp folder\n"},
       {"the output named as the input",
        {"-input", "talk.wav", "-output", "./talk.wav"},
        s.dir.file("talk.wav"),
@@ -452,6 +461,7 @@ TEST(TranscribeTool, NeverWritesOverItsInput) {
 }
 
 TEST(TranscribeTool, NeverWritesThroughALinkAtAPartsName) {
+  KIT_SKIP_UNDER_WINE("Wine shows a Linux symbolic link as the file it leads to");
   if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
   Session s;
   s.service.answer = [](const Received&, size_t) { return Reply{200, partSRT(1)}; };
@@ -467,9 +477,9 @@ TEST(TranscribeTool, NeverWritesThroughALinkAtAPartsName) {
 }
 
 TEST(TranscribeTool, TheDefaultTemporaryFolderIsPrivateWithAFolderPerInput) {
+  KIT_SKIP_UNDER_WINE("the folder's privacy is in Unix modes and owners");
   Session s;
   s.namedTmp = false;
-  ASSERT_TRUE(base::makeDirs(s.systemTmp));
   s.dir.write("a.wav", toneWav(400));  // 50 ms: one part, skipped, no converter needed
   s.dir.write("b.wav", toneWav(480));
   // Each user has a folder of their own; one that somebody else made under
@@ -503,6 +513,7 @@ TEST(TranscribeTool, TheDefaultTemporaryFolderIsPrivateWithAFolderPerInput) {
 }
 
 TEST(TranscribeTool, RefusesADefaultTemporaryFolderOthersCouldTamperWith) {
+  KIT_SKIP_UNDER_WINE("the folder's privacy is in Unix modes, links and owners");
   Session s;
   s.namedTmp = false;
   s.dir.write("talk.wav", toneWav(400));
@@ -549,9 +560,9 @@ TEST(TranscribeTool, AConvertedPartThatCannotBeOpenedIsNamedOnce) {
   const char* path = std::getenv("PATH");
   const auto run = s.run({"-input=talk.wav"}, {{"PATH", bin + ":" + (path ? path : "")}});
   EXPECT_EQ(run.status, 1);
-  const std::string mp3 = s.tmp + "/part_001.mp3";
-  EXPECT_EQ(run.err,
-            "transcribe " + s.tmp + "/part_001.wav: open " + mp3 + ": no such file or directory\n");
+  const std::string mp3 = shownPath(s.tmp + "/part_001.mp3");
+  EXPECT_EQ(run.err, "transcribe " + shownPath(s.tmp + "/part_001.wav") + ": open " + mp3 +
+                         ": no such file or directory\n");
   EXPECT_FALSE(run.err.contains("open " + mp3 + ": open")) << run.err;
 }
 
@@ -561,7 +572,7 @@ TEST(TranscribeTool, TheConverterSeesNoSecrets) {
   Session s;
   const std::string bin = s.dir.file("bin");
   ASSERT_TRUE(base::makeDirs(bin));
-  s.dir.write("bin/ffmpeg", "#!/bin/sh\nenv > \"$(dirname \"$0\")/../env\"\nexit 1\n");
+  s.dir.write("bin/ffmpeg", "#!/bin/sh\nenv > '" + s.dir.file("env") + "'\nexit 1\n");
   ASSERT_EQ(::chmod((bin + "/ffmpeg").c_str(), 0755), 0);
   s.dir.write("talk.wav", toneWav(8000));
   const char* path = std::getenv("PATH");
@@ -576,8 +587,12 @@ TEST(TranscribeTool, TheConverterSeesNoSecrets) {
                                   {"GOOGLE_CREDENTIALS", "creds"}});
   EXPECT_EQ(run.status, 1);
   const std::string env = s.dir.read("env");
-  EXPECT_NE(env.find("PATH=" + bin + ":"), std::string::npos) << env;
-  EXPECT_NE(env.find("LANG=C.UTF-8\n"), std::string::npos) << env;
+  // (Under Wine the converter's environment is what Wine makes of a
+  // Windows one for a Linux program.)
+  if (kit::testing::windowsBinDir().empty()) {
+    EXPECT_NE(env.find("PATH=" + bin + ":"), std::string::npos) << env;
+    EXPECT_NE(env.find("LANG=C.UTF-8\n"), std::string::npos) << env;
+  }
   // The key read from the key file is kept in this process's environment.
   for (const char* secret :
        {"sk-file-key", "sk-eleven", "DEPLOY_TOKEN", "hunter2", "ghp-pat", "dbpass", "creds"}) {
@@ -656,7 +671,8 @@ TEST(TranscribeTool, AStalledServiceFailsThePartAfterTheAttempts) {
   EXPECT_EQ(s.service.received().size(), 2u);
   EXPECT_TRUE(run.err.contains(" (attempt 2 of 2)\n")) << run.err;
   EXPECT_TRUE(run.err.ends_with("\": nothing sent or received for 1s\n")) << run.err;
-  EXPECT_TRUE(run.err.contains("\ntranscribe " + s.tmp + "/part_001.wav: POST ")) << run.err;
+  EXPECT_TRUE(run.err.contains("\ntranscribe " + shownPath(s.tmp + "/part_001.wav") + ": POST "))
+      << run.err;
   EXPECT_FALSE(base::pathExists(s.dir.file("out.srt")));
 }
 
@@ -684,7 +700,8 @@ TEST(TranscribeTool, ARunAfterAFailureUploadsOnlyThePartsWithoutATranscript) {
   ASSERT_EQ(resumed.status, 0) << resumed.err;
   EXPECT_EQ(s.service.received().size(), 11u);  // parts 3, 4 and 5
   EXPECT_EQ(s.dir.read("out.srt"), s.dir.read("clean.srt"));
-  EXPECT_TRUE(resumed.err.starts_with("resuming: 2 of 5 parts already transcribed in " + s.tmp +
+  EXPECT_TRUE(resumed.err.starts_with("resuming: 2 of 5 parts already transcribed in " +
+                                      shownPath(s.tmp) +
                                       "; uploading 3\ntranscribing 1/5: part_001.wav\nkept 1/5: "
                                       "part_001."))
       << resumed.err;
@@ -694,7 +711,7 @@ TEST(TranscribeTool, ARunAfterAFailureUploadsOnlyThePartsWithoutATranscript) {
     lines += fmt::format("transcribing {}/5: part_{:03}.wav\n", n, n);
     lines += n <= 2 ? fmt::format("kept {}/5: part_{:03}.\n", n, n) : fmt::format("done {}/5\n", n);
   }
-  lines += "5 WAV parts, <size>, kept in " + s.tmp + "\n";
+  lines += "5 WAV parts, <size>, kept in " + shownPath(s.tmp) + "\n";
   std::string shown = resumed.err.substr(resumed.err.find('\n') + 1);
   for (size_t at; (at = shown.find(".srt")) != std::string::npos;) {
     shown.erase(shown.rfind('.', at - 1) + 1, at + 4 - shown.rfind('.', at - 1) - 1);
@@ -745,7 +762,7 @@ TEST(TranscribeTool, AVideoBecomesWebVTTAndASilentPartIsNeverSent) {
             "transcribing 2/3: part_002.wav\nskipping silent segment 2 (6m0s)\n"
             "transcribing 3/3: part_003.wav\ndone 3/3\n"
             "3 WAV parts, <size>, kept in " +
-                s.tmp + "\n");
+                shownPath(s.tmp) + "\n");
   ASSERT_EQ(s.service.received().size(), 2u);
 
   // Part three starts where the first two end, frame for frame.
@@ -793,7 +810,8 @@ TEST(TranscribeTool, AnAnswerThatIsNoTranscriptFailsThePartAndIsNeverKept) {
     s.service.answer = [&](const Received&, size_t) { return c.reply; };
     const auto failed = s.run({"-input=talk.wav"});
     EXPECT_EQ(failed.status, 1);
-    EXPECT_EQ(failed.err, "transcribe " + s.tmp + "/part_001.wav: " + c.error + "\n");
+    EXPECT_EQ(failed.err,
+              "transcribe " + shownPath(s.tmp + "/part_001.wav") + ": " + c.error + "\n");
     EXPECT_FALSE(base::pathExists(s.dir.file("out.srt")));
     EXPECT_EQ(keptTranscripts(s.tmp), std::vector<std::string>{});
 
@@ -811,6 +829,7 @@ TEST(TranscribeTool, AnAnswerThatIsNoTranscriptFailsThePartAndIsNeverKept) {
 // In a folder others may write, what has a kept transcript's name (computable
 // from the parts) is taken only when this user kept it there.
 TEST(TranscribeTool, TakesOnlyTheKeptTranscriptsOfItsOwnUser) {
+  KIT_SKIP_UNDER_WINE("the cases are Unix links, modes and owners");
   if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
   const std::string secretSRT = "1\n00:00:01,000 --> 00:00:02,000\nthe victim's secret\n";
   const struct {
@@ -878,6 +897,7 @@ namespace {
 // Two runs into one folder would replace each other's parts: the second
 // stops before it writes any; once the first is done, a run goes ahead.
 TEST(TranscribeTool, ASecondRunInOneFolderStopsBeforeWritingAnyPart) {
+  KIT_SKIP_UNDER_WINE("a lock a Linux process holds is not seen by Windows programs");
   if (!haveFFmpeg()) GTEST_SKIP() << "ffmpeg not on PATH";
   Session s;
   s.service.answer = [](const Received&, size_t) { return Reply{200, partSRT(1)}; };
@@ -888,7 +908,7 @@ TEST(TranscribeTool, ASecondRunInOneFolderStopsBeforeWritingAnyPart) {
     ASSERT_TRUE(other && *other->tryLock());
     const auto run = s.run({"-input=talk.wav"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "unusable temporary folder: " + s.tmp +
+    EXPECT_EQ(run.err, "unusable temporary folder: " + shownPath(s.tmp) +
                            " is in use by another transcribe run; wait for it or choose another "
                            "with -tmp\n");
     EXPECT_FALSE(base::pathExists(s.tmp + "/part_001.wav"));
