@@ -39,6 +39,7 @@ class Offline : public testing::Test {
 };
 
 TEST_F(Offline, TranslatesTheExampleKeepingTimesAndSpeakers) {
+  KIT_SKIP_UNDER_WINE("Apertium is for Linux; the Windows program says it is not installed");
   const std::string english = kit::testing::readAll(kit::testing::sourcePath("examples/talk.vtt"));
   const ToolRun run = translate({"--input", kit::testing::sourcePath("examples/talk.vtt"),
                                  "--output", "talk.es.vtt", "--from", "en", "--to", "es"});
@@ -78,6 +79,7 @@ TEST_F(Offline, TranslatesTheExampleKeepingTimesAndSpeakers) {
 }
 
 TEST_F(Offline, KeepsIdentifiersSpeakersAndReferencesOfEachPassage) {
+  KIT_SKIP_UNDER_WINE("Apertium is for Linux; the Windows program says it is not installed");
   dir.write("talk.vtt",
             "WEBVTT\n\nNOTE two speakers\n\nintro\n00:00:01.000 --> 00:00:03.000 line:0\n"
             "<v Anna>The cat is black &amp; the dog is white.</v>\n\n2\n00:00:03.500 --> "
@@ -99,6 +101,7 @@ TEST_F(Offline, KeepsIdentifiersSpeakersAndReferencesOfEachPassage) {
 }
 
 TEST_F(Offline, ListsTheInstalledPairs) {
+  KIT_SKIP_UNDER_WINE("Apertium is for Linux; the Windows program says it is not installed");
   const ToolRun run = translate({"--list-pairs"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(("\n" + run.out).find("\neng-spa\n"), std::string::npos) << run.out;
@@ -112,9 +115,10 @@ TEST_F(Offline, RefusesWithoutWritingAnything) {
     std::vector<std::string> args;
     kit::testing::EnvChanges env;
     std::string message;
+    bool looksForApertium = true;
   };
   const std::vector<Case> cases = {
-      {"a file without cues", {"-i", "empty.vtt", "--to", "es"}, {}, "no cues in empty.vtt"},
+      {"a file without cues", {"-i", "empty.vtt", "--to", "es"}, {}, "no cues in empty.vtt", false},
       {"an unknown pair",
        {"-i", "talk.vtt", "--to", "xx"},
        {},
@@ -127,15 +131,21 @@ TEST_F(Offline, RefusesWithoutWritingAnything) {
       {"an unknown engine",
        {"-i", "talk.vtt", "--to", "es", "--engine", "deepl"},
        {},
-       "invalid --engine \"deepl\": use apertium or openai"},
+       "invalid --engine \"deepl\": use apertium or openai",
+       false},
   };
+  // The Windows program has no Apertium to find: a run of the engine says so.
+  const bool apertiumFound = kit::testing::windowsBinDir().empty();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"-o", "out.vtt", "--from", "en"});
     const ToolRun run = runTool("cuetranslate", args, {.cwd = dir.path, .env = c.env});
+    const std::string message = c.looksForApertium && !apertiumFound
+                                    ? "apertium is not installed: install the package apertium"
+                                    : c.message;
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("Error: " + c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Error: " + message), std::string::npos) << run.err;
     EXPECT_FALSE(std::ifstream(dir.file("out.vtt")).good());
   }
 }

@@ -247,6 +247,7 @@ TEST_F(Service, ADryRunSendsAndWritesNothing) {
 }
 
 TEST_F(Service, ShowsProgressOnATerminalOnly) {
+  KIT_SKIP_UNDER_WINE("Wine's console draws on the terminal in escape sequences of its own");
   const ToolRun onTerminal = translate({}, &kit::testing::runWithErrorOnTerminal);
   ASSERT_EQ(onTerminal.status, 0) << onTerminal.err;
   EXPECT_NE(onTerminal.err.find("cues 12/12 ["), std::string::npos) << onTerminal.err;
