@@ -56,9 +56,13 @@ TEST(ChopwaveThroughFfmpeg, AnM4aGivesTheSamePartsAsTheEqualWav) {
   ASSERT_EQ(fromM4a.status, 0) << fromM4a.err;
   ASSERT_EQ(fromWav.status, 0) << fromWav.err;
   EXPECT_EQ(fromM4a.err, "");
-  EXPECT_EQ(replaced(fromM4a.out, "a/part_", "w/part_"), fromWav.out);
-  EXPECT_TRUE(fromWav.out.starts_with("w/part_001.wav\t0s - 2.")) << "cut in the pause";
-  EXPECT_TRUE(fromWav.out.contains("w/part_002.wav\t")) << fromWav.out;
+  const std::string first = kit::testing::shownPath("w/part_001.wav");
+  const std::string second = kit::testing::shownPath("w/part_002.wav");
+  EXPECT_EQ(
+      replaced(fromM4a.out, kit::testing::shownPath("a/part_"), kit::testing::shownPath("w/part_")),
+      fromWav.out);
+  EXPECT_TRUE(fromWav.out.starts_with(first + "\t0s - 2.")) << "cut in the pause";
+  EXPECT_TRUE(fromWav.out.contains(second + "\t")) << fromWav.out;
   for (const char* part : {"part_001.wav", "part_002.wav"}) {
     SCOPED_TRACE(part);
     EXPECT_EQ(dir.read(std::string("a/") + part), dir.read(std::string("w/") + part));

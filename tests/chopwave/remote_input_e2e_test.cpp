@@ -31,9 +31,10 @@ TEST(ChopwaveRemoteInput, SplitsAnObjectAsItsLocalCopy) {
   const auto run =
       runTool("chopwave", {"-input", bucket.url(key), "-max", "1s", "-tolerance", "0s"}, options);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out,
-            "talk.wav_parts/part_001.wav\t0s - 1s\ntalk.wav_parts/part_002.wav\t1s - 2s\n"
-            "talk.wav_parts/part_003.wav\t2s - 2.5s\n");
+  const auto part = [](int n) {
+    return kit::testing::shownPath(fmt::format("talk.wav_parts/part_{:03}.wav", n));
+  };
+  EXPECT_EQ(run.out, part(1) + "\t0s - 1s\n" + part(2) + "\t1s - 2s\n" + part(3) + "\t2s - 2.5s\n");
   EXPECT_EQ(kit::testing::readWav(dir.file("talk.wav_parts/part_003.wav")).frames,
             data.substr(4000));
 

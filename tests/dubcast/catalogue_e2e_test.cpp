@@ -62,6 +62,7 @@ struct CatalogueTest : kit::testing::DubcastTest {
   }
 
   void SetUp() override {
+    KIT_SKIP_UNDER_WINE("the catalogue job is the Linux image's; the Windows zip has none");
     if (const auto& peer = kit::testing::sharedS3rver(); !peer.problem.empty()) {
       GTEST_SKIP() << "no S3 peer: " << peer.problem;
     }

@@ -12,8 +12,18 @@ namespace {
 
 using kit::testing::runTool;
 using kit::testing::ScratchDir;
+using kit::testing::shownPath;
 using kit::testing::ToolOptions;
 using kit::testing::ToolRun;
+
+// A path as the help shows a default, in quotes with its backslashes
+// escaped.
+std::string helpDefault(const std::string& path) {
+  std::string quoted;
+  for (const char c : shownPath(path))
+    quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return "\"" + quoted + "\"";
+}
 
 // clang-format off
 std::string usage(const std::string& home, const std::string& tmp,
@@ -34,7 +44,7 @@ std::string usage(const std::string& home, const std::string& tmp,
          "  -h, --help                       help for dubcast\n"
          "      --jobs int                   Number of clips synthesised, downloaded or uploaded at once (default 4)\n"
          "      --keep-original              Keep the video's own audio as a second track\n"
-         "  -k, --key-file string            File containing ElevenLabs API key (default \"" + home + "/.elevenlabs.io\")\n"
+         "  -k, --key-file string            File containing ElevenLabs API key (default " + helpDefault(home + "/.elevenlabs.io") + ")\n"
          "  -l, --limit int                  Limit number of segments to process (0 for unlimited)\n"
          "      --loudness float             Bring the output to this loudness in LUFS (e.g. -16 online, -23 broadcast), its true peak at most -1 dBTP\n"
          "      --max-stretch float          Largest speed-up of a clip by --fit stretch (default 1.25)\n"
@@ -47,7 +57,7 @@ std::string usage(const std::string& home, const std::string& tmp,
          "      --say string                 Text to speak instead of providing a VTT file\n"
          "      --speaker-voice string       Voice of one speaker, as Speaker=Voice (repeatable; overrides --voice-map)\n"
          "  -S, --speed float                Default speed for all segments (range: 0.7-1.2) (default 1)\n"
-         "  -t, --temp-dir string            Temporary directory for audio segments (default \"" + tmp + "/dubcast-audio-" + std::to_string(::getuid()) + "\")\n"
+         "  -t, --temp-dir string            Temporary directory for audio segments (default " + helpDefault(kit::testing::userTempFolder(tmp, "dubcast-audio")) + ")\n"
          "      --text string                Plain text file to speak instead of providing a VTT file\n"
          "      --version                    version for dubcast\n"
          "      --video string               Video to dub: the output (.mp4 or .mkv) is this video with the dub as its first audio track\n"
@@ -64,7 +74,7 @@ struct DryRunTest : testing::Test {
   std::string home = dir.file("home");
   std::string tmp = dir.file("tmp");
   // One folder per user in the shared temporary folder.
-  std::string cache = tmp + "/dubcast-audio-" + std::to_string(::getuid());
+  std::string cache = kit::testing::userTempFolder(tmp, "dubcast-audio");
 
   DryRunTest() {
     std::filesystem::create_directories(home);
@@ -95,8 +105,9 @@ struct DryRunTest : testing::Test {
   std::string segmentReport(int number, const std::string& checksum, const std::string& start,
                             const std::string& end, const std::string& duration,
                             const std::string& text, const std::string& speed = "") {
-    return "Segment #" + std::to_string(number) + ":\n  Path: " + cache + "/" + checksum +
-           ".wav\n  Checksum: " + checksum + "\n  Start Time: " + start + "\n  End Time: " + end +
+    return "Segment #" + std::to_string(number) +
+           ":\n  Path: " + shownPath(cache + "/" + checksum + ".wav") +
+           "\n  Checksum: " + checksum + "\n  Start Time: " + start + "\n  End Time: " + end +
            "\n  Duration: " + duration + "\n" + (speed.empty() ? "" : "  Speed: " + speed + "\n") +
            "  Text: " + text + "\n\n";
   }
@@ -305,15 +316,17 @@ TEST_F(DryRunTest, ReportsRunFailuresTwice) {
        "failed to read text file: open missing.txt: no such file or directory"},
       // A device or an outsized file is refused, never read without end.
       {{"-o", "x", "-v", "talk.vtt", "-k", "/dev/zero"},
-       "failed to read API key file: read /dev/zero: not a regular file; the key is looked for "
-       "in ELEVENLABS_API_KEY, then in the key file /dev/zero (--key-file), and an offline voice "
-       "(--voice espeak:<voice>) needs none"},
+       "failed to read API key file: read " + shownPath("/dev/zero") +
+           ": not a regular file; the key is looked for in ELEVENLABS_API_KEY, then in the key "
+           "file " +
+           shownPath("/dev/zero") +
+           " (--key-file), and an offline voice (--voice espeak:<voice>) needs none"},
       {{"-n", "-o", "x", "--text", "/dev/zero"},
-       "failed to read text file: read /dev/zero: not a regular file"},
+       "failed to read text file: read " + shownPath("/dev/zero") + ": not a regular file"},
       {{"-n", "-o", "x", "--text", "huge.txt"},
        "failed to read text file: read huge.txt: larger than 1 MiB"},
       {{"-n", "-o", "x", "-v", "talk.vtt", "--voice-map", "/dev/zero"},
-       "failed to read voice map: read /dev/zero: not a regular file"},
+       "failed to read voice map: read " + shownPath("/dev/zero") + ": not a regular file"},
       {{"-n", "-o", "x", "-v", "talk.vtt", "-t", "blocker/cache"},
        "failed to create temp directory: mkdir blocker: not a directory"},
       {{"-n", "-o", "x", "-v", "talk.vtt", "-f", "opus_48000_32"},
@@ -347,9 +360,11 @@ TEST_F(DryRunTest, ReportsRunFailuresTwice) {
        "invalid --speed 0: use a number above 0"},
       // The output is a file, named in any letter case.
       {{"-o", "outdir/", "-v", "talk.vtt"},
-       "the output outdir/ is a folder: name the file to write, such as outdir/dubbed.wav"},
+       "the output outdir/ is a folder: name the file to write, such as " +
+           shownPath("outdir/dubbed.wav")},
       {{"-o", "outdir", "-v", "talk.vtt"},
-       "the output outdir is a folder: name the file to write, such as outdir/dubbed.wav"},
+       "the output outdir is a folder: name the file to write, such as " +
+           shownPath("outdir/dubbed.wav")},
   };
   std::filesystem::create_directories(dir.file("outdir"));
   dir.write("header.vtt", "WEBVTT\n\nNOTE 00:01.000 --> 00:02.000\n");
@@ -362,6 +377,7 @@ TEST_F(DryRunTest, ReportsRunFailuresTwice) {
 }
 
 TEST_F(DryRunTest, TheSharedCacheFolderIsKeptPrivate) {
+  KIT_SKIP_UNDER_WINE("the folder's privacy is in Unix modes and owners");
   const std::vector<std::string> args = {"-n", "-o", "x", "--say", "Hi"};
   ASSERT_EQ(dubcast(args).status, 0);
   EXPECT_EQ(std::filesystem::status(cache).permissions(), std::filesystem::perms::owner_all);
@@ -396,10 +412,12 @@ TEST_F(DryRunTest, TheSharedCacheFolderIsKeptPrivate) {
 
 TEST_F(DryRunTest, AListingThatCannotBeWrittenFails) {
   // The shell sends the listing to a device that refuses every byte.
-  const ToolRun run = runTool("/bin/sh",
-                              {"-c", "exec \"$0\" \"$@\" >/dev/full",
-                               kit::testing::binPath("dubcast"), "-n", "-o", "x", "--say", "Hi"},
-                              options());
+  std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" >/dev/full"};
+  for (const std::string& word :
+       kit::testing::toolCommand("dubcast", {"-n", "-o", "x", "--say", "Hi"}, options())) {
+    args.push_back(word);
+  }
+  const ToolRun run = runTool("/bin/sh", args, options());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Error: failed to write the dry-run listing to standard output\n" +
                          usage(home, tmp) + "\n");

@@ -79,6 +79,7 @@ struct InterruptedClip : kit::testing::DubcastTest {
 };
 
 TEST_F(InterruptedClip, AKilledDownloadLeavesNoClip) {
+  KIT_SKIP_UNDER_WINE("the test stops the program with a Unix signal");
   StallingBucket bucket;
   kit::testing::BackgroundRun run =
       startDubcast({"--say", "Hello", "-t", cache, "-o", dir.file("out.wav")},

@@ -42,6 +42,7 @@ bool writing(const std::string& outputs, const std::string& clips) {
 }
 
 TEST(InterruptedRun, CtrlCWhileTheVideoIsMadeLeavesOnlyTheClips) {
+  KIT_SKIP_UNDER_WINE("the test stops the program with a Unix signal");
   const auto ffmpeg = base::lookPath("ffmpeg");
   if (!ffmpeg) GTEST_SKIP() << "ffmpeg is not on the PATH";
   ScratchDir dir;

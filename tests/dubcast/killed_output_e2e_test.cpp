@@ -26,6 +26,7 @@ bool writesInto(pid_t pid, const std::string& folder) {
 }
 
 TEST(KilledOutput, AKillWhileTheOutputIsWrittenLeavesNothing) {
+  KIT_SKIP_UNDER_WINE("the test stops the program with a Unix signal");
   ScratchDir dir;
   const std::string outputs = dir.file("outputs");
   std::filesystem::create_directories(outputs);

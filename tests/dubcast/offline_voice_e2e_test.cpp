@@ -57,7 +57,7 @@ std::vector<std::string> createdClips(const std::string& out) {
   std::vector<std::string> paths;
   for (size_t at = out.find(marker); at != std::string::npos; at = out.find(marker, at + 1)) {
     const size_t from = out.find(": ", at) + 2;
-    paths.push_back(out.substr(from, out.find('\n', from) - from));
+    paths.push_back(kit::testing::pathFromShown(out.substr(from, out.find('\n', from) - from)));
   }
   return paths;
 }
@@ -103,6 +103,7 @@ TEST(OfflineVoice, SpeaksEachCueAtItsPlaceWithoutKeyOrNetwork) {
 // The bar over the clips shares the screen with the clips' lines: it
 // leaves before each line and comes back after it, and is gone at the end.
 TEST(OfflineVoice, ShowsAProgressBarOverTheClipsOnlyOnATerminal) {
+  KIT_SKIP_UNDER_WINE("Wine's console draws on the terminal in escape sequences of its own");
   ScratchDir dir;
   dir.write("talk.vtt",
             "WEBVTT\n\n00:00:00.500 --> 00:00:02.000\nOne.\n\n"

@@ -144,6 +144,7 @@ bool holdsOpen(pid_t pid, const std::string& name) {
 }
 
 TEST_F(RemoteFiles, ARunKilledWhileItStoresTheOutputLeavesNoObject) {
+  KIT_SKIP_UNDER_WINE("the test stops the program with a Unix signal");
   TestBucket bucket;
   // An hour of timeline: an output stored in many parts.
   dir.write("talk.vtt",

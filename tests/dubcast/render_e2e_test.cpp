@@ -295,7 +295,7 @@ TEST_F(RenderTest, ASecondRunTakesEveryClipFromTheCache) {
 
 TEST_F(RenderTest, OutputNamesWithoutAnExtensionGetAWavExtension) {
   const std::pair<std::string, std::string> cases[] = {
-      {"talk", "talk.wav"}, {"talk.WAV", "talk.WAV"}, {"a", "a.wav"}, {"x.wav", "x.wav"}};
+      {"talk", "talk.wav"}, {"loud.WAV", "loud.WAV"}, {"a", "a.wav"}, {"x.wav", "x.wav"}};
   for (const auto& [name, file] : cases) {
     SCOPED_TRACE(name);
     const ToolRun run = dubcast({"--say", "Hi", "-o", name});
@@ -324,14 +324,15 @@ TEST_F(RenderTest, AnOutputThatCannotBeMadeIsRefusedBeforeAnySynthesis) {
       {{"-v", "talk.vtt", "-o", "talk.vtt/out"},
        "failed to save output file: talk.vtt is not a directory"},
       {{"-v", "talk.vtt", "-o", "taken.wav"},
-       "the output taken.wav is a folder: name the file to write, such as taken.wav/dubbed.wav"},
+       "the output taken.wav is a folder: name the file to write, such as " +
+           kit::testing::shownPath("taken.wav/dubbed.wav")},
   };
   std::filesystem::create_directory(dir.file("taken.wav"));
   // No new file can be made in /sys, whoever runs the test.
   const ToolRun sys = dubcast({"-v", "talk.vtt", "-o", "/sys/out.wav"});
   EXPECT_EQ(sys.status, 1);
-  EXPECT_TRUE(
-      sys.out.starts_with("failed to save output file: cannot write in the directory /sys: "))
+  EXPECT_TRUE(sys.out.starts_with("failed to save output file: cannot write in the directory " +
+                                  kit::testing::shownPath("/sys") + ": "))
       << sys.out;
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(message);

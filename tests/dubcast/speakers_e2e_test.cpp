@@ -175,11 +175,11 @@ TEST_F(SpeakersTest, OfflineAndServiceVoicesMixAndOnlyAServiceVoiceNeedsTheKey) 
   EXPECT_EQ(run.out,
             "the service voice Basil (speaker Ben) of segment 3 needs an API key: "
             "failed to read API key file: open " +
-                dir.file("home") +
-                "/.elevenlabs.io: no such file or directory; the key is "
+                kit::testing::shownPath(dir.file("home/.elevenlabs.io")) +
+                ": no such file or directory; the key is "
                 "looked for in ELEVENLABS_API_KEY, then in the key file " +
-                dir.file("home") +
-                "/.elevenlabs.io (--key-file), and an offline voice (--voice espeak:<voice>) "
+                kit::testing::shownPath(dir.file("home/.elevenlabs.io")) +
+                " (--key-file), and an offline voice (--voice espeak:<voice>) "
                 "needs none\n");
   EXPECT_TRUE(tts.calls().empty());
   EXPECT_TRUE(std::filesystem::is_empty(dir.file("cache")));

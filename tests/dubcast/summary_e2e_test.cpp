@@ -47,7 +47,7 @@ std::string createdClip(const std::string& out, int k) {
   const size_t at = out.find(marker);
   if (at == std::string::npos) return "";
   const size_t from = at + marker.size();
-  return out.substr(from, out.find('\n', from) - from);
+  return kit::testing::pathFromShown(out.substr(from, out.find('\n', from) - from));
 }
 
 TEST_F(SummaryTest, CountsWhereEachClipCameFromAndHowFarClipsWerePushedBack) {

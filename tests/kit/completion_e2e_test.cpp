@@ -46,6 +46,7 @@ struct BashCompletion : testing::Test {
 // are written from the parsers' own tables.
 TEST_F(BashCompletion, ADashOffersEveryOptionTheHelpLists) {
   for (const char* program : kit::testing::kPrograms) {
+    if (!kit::testing::amongThePrograms(program)) continue;
     SCOPED_TRACE(program);
     std::set<std::string> listed = kit::testing::helpOptions(program);
     if (!kit::testing::takesLongOptions(program)) listed.insert({"-h", "-help"});

@@ -4,10 +4,18 @@
 #include <set>
 #include <string>
 
+#include "tests/support/run_tool.h"
+
 namespace kit::testing {
 
 inline const char* const kPrograms[] = {"dubcast",   "transcribe",   "chopwave",    "cuesmith",
                                         "framedeck", "cuetranslate", "dubcatalogue"};
+
+// Whether the programs under test include program: the Windows zip has no
+// dubcatalogue, the Linux image's catalogue job.
+inline bool amongThePrograms(const std::string& program) {
+  return program != "dubcatalogue" || windowsBinDir().empty();
+}
 
 // Whether the program writes its options "--name" (and prints its help on
 // standard output) rather than "-name".

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "tests/kit/help_options.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scratch.h"
 
@@ -29,6 +30,7 @@ TEST(Version, EveryProgramPrintsItsNameVersionAndRevision) {
       {"cuesmith", "-version"},     {"framedeck", "--version"}, {"cuetranslate", "--version"},
       {"dubcatalogue", "--version"}};
   for (const auto& [program, option] : programs) {
+    if (!kit::testing::amongThePrograms(program)) continue;
     SCOPED_TRACE(program);
     const auto run = runTool(program, {option});
     EXPECT_EQ(run.status, 0);

@@ -35,18 +35,27 @@ std::string shownPath(std::string path) {
   return windowsBinDir().empty() ? path : windowsForm(path);
 }
 
+std::string pathFromShown(std::string shown) {
+  if (windowsBinDir().empty()) return shown;
+  if (shown.starts_with("Z:")) shown.erase(0, 2);
+  std::ranges::replace(shown, '\\', '/');
+  return shown;
+}
+
+std::string userTempFolder(const std::string& tmp, const std::string& name) {
+  if (!windowsBinDir().empty()) return tmp + "/" + name;
+  return tmp + "/" + name + "-" + std::to_string(::getuid());
+}
+
 std::string sourcePath(const std::string& relative) {
   return std::string(KIT_SOURCE_DIR) + "/" + relative;
 }
 
-namespace {
-
-// The words that run program with args: its path, after "wine" and the
-// launcher for a Windows program, whose arguments name paths in Windows
-// form.
-std::vector<std::string> commandWords(const std::string& program,
-                                      const std::vector<std::string>& args,
-                                      const ToolOptions& options) {
+// The words: the program's path, after "wine" and the launcher for a
+// Windows program, whose arguments name paths in Windows form.
+std::vector<std::string> toolCommand(const std::string& program,
+                                     const std::vector<std::string>& args,
+                                     const ToolOptions& options) {
   const std::string windowsDir = windowsBinDir();
   std::vector<std::string> words;
   if (program.find('/') != std::string::npos) {
@@ -63,12 +72,10 @@ std::vector<std::string> commandWords(const std::string& program,
   return words;
 }
 
-}  // namespace
-
 SpawnSetup toolSetup(const std::string& program, const std::vector<std::string>& args,
                      const ToolOptions& options) {
   SpawnSetup setup;
-  setup.argv = commandWords(program, args, options);
+  setup.argv = toolCommand(program, args, options);
   EnvChanges env = options.machineEnvironment ? EnvChanges{} : isolatedEnvironment();
   for (const auto& [name, value] : options.env) env[name] = value;
   if (!windowsBinDir().empty()) moveUserFoldersToTheLauncher(env);
@@ -147,7 +154,7 @@ ToolRun runWithErrorOnTerminal(const std::string& program, const std::vector<std
   if (fd < 0) std::abort();
   ::close(fd);
   std::string command = "exec";
-  for (const std::string& word : commandWords(program, args, options)) {
+  for (const std::string& word : toolCommand(program, args, options)) {
     command += ' ' + shellQuoted(word);
   }
   command += " >" + shellQuoted(outFile);

@@ -46,6 +46,21 @@ std::string windowsBinDir();
 // backslashes for the Windows programs, an absolute one on Wine's drive Z:.
 std::string shownPath(std::string path);
 
+// A path a program under test printed, as this machine names it: from
+// Windows form back to a Linux path under Wine.
+std::string pathFromShown(std::string shown);
+
+// The folder of the user's own that a program makes in the temporary
+// folder tmp for name: name-<uid> on Linux; name alone on Windows, whose
+// temporary folder is the user's.
+std::string userTempFolder(const std::string& tmp, const std::string& name);
+
+// The words that run program with args as runTool does (toolSetup), for a
+// shell command of a test.
+std::vector<std::string> toolCommand(const std::string& program,
+                                     const std::vector<std::string>& args,
+                                     const ToolOptions& options = {});
+
 // The name that a built program is invoked by, as it sees it (what its
 // usage text shows): the path runTool starts it by, in Windows form under
 // Wine.

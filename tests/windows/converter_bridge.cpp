@@ -8,8 +8,10 @@
 // passes its status. So the Linux program runs under bash, which connects
 // its standard streams to sockets on 127.0.0.1 that this program relays to
 // and from its own standard handles, and sends the status on one more.
-#include <windows.h>
+// winsock2.h first: windows.h alone brings the old sockets.
 #include <winsock2.h>
+
+#include <windows.h>
 
 #include <cstdlib>
 #include <string>
@@ -131,16 +133,56 @@ void pumpToSocket(HANDLE from, SOCKET to) {
   shutdown(to, SD_SEND);
 }
 
-// What comes on a socket, written on to a handle; a handle that takes no
-// more closes the socket, so that the Linux side stops writing.
-void pumpFromSocket(SOCKET from, HANDLE to) {
+// Whether a socket has bytes or its end to read, waiting at most the time
+// (nullptr: as long as it takes).
+bool readable(SOCKET socket, timeval* limit) {
+  fd_set ready;
+  FD_ZERO(&ready);
+  FD_SET(socket, &ready);
+  return select(0, &ready, nullptr, nullptr, limit) == 1;
+}
+
+// Passes on one block from a socket to a handle; false at the end, or when
+// the handle takes no more (the socket is then closed, so that the Linux
+// side stops writing).
+bool passBlock(SOCKET from, HANDLE to) {
   char block[1 << 16];
-  int got = 0;
-  while ((got = recv(from, block, sizeof block, 0)) > 0) {
-    DWORD written = 0;
-    if (!WriteFile(to, block, static_cast<DWORD>(got), &written, nullptr)) break;
-  }
+  const int got = recv(from, block, sizeof block, 0);
+  DWORD written = 0;
+  if (got > 0 && WriteFile(to, block, static_cast<DWORD>(got), &written, nullptr)) return true;
   closesocket(from);
+  return false;
+}
+
+// Relays the Linux program's output and error to this program's handles
+// until both end, in the order the program wrote them: a converter may
+// write a line on its error before the bytes it stands for on its output
+// (a frame's time before the frame), which the reader counts on. Whatever
+// error came before a block of output is passed on first.
+void relayOutputs(SOCKET output, SOCKET error) {
+  const HANDLE outputHandle = GetStdHandle(STD_OUTPUT_HANDLE);
+  const HANDLE errorHandle = GetStdHandle(STD_ERROR_HANDLE);
+  bool outputOpen = true;
+  bool errorOpen = true;
+  timeval now{0, 0};
+  while (outputOpen || errorOpen) {
+    fd_set ready;
+    FD_ZERO(&ready);
+    if (outputOpen) FD_SET(output, &ready);
+    if (errorOpen) FD_SET(error, &ready);
+    if (select(0, &ready, nullptr, nullptr, nullptr) <= 0) return;
+    while (errorOpen && readable(error, &now)) errorOpen = passBlock(error, errorHandle);
+    if (outputOpen && FD_ISSET(output, &ready)) {
+      char block[1 << 16];
+      const int got = recv(output, block, sizeof block, 0);
+      while (errorOpen && readable(error, &now)) errorOpen = passBlock(error, errorHandle);
+      DWORD written = 0;
+      if (got <= 0 || !WriteFile(outputHandle, block, static_cast<DWORD>(got), &written, nullptr)) {
+        closesocket(output);
+        outputOpen = false;
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -187,10 +229,7 @@ int wmain(int argc, wchar_t** argv) {
     if (streams[i] == INVALID_SOCKET) return 127;
   }
   std::thread(pumpToSocket, GetStdHandle(STD_INPUT_HANDLE), streams[0]).detach();
-  std::thread output(pumpFromSocket, streams[1], GetStdHandle(STD_OUTPUT_HANDLE));
-  std::thread error(pumpFromSocket, streams[2], GetStdHandle(STD_ERROR_HANDLE));
-  output.join();
-  error.join();
+  relayOutputs(streams[1], streams[2]);
   // bash holds the streams until it ends, after sending the status.
   const SOCKET statusStream = acceptWithin(listeners[3], 5);
   if (statusStream == INVALID_SOCKET) return 255;
