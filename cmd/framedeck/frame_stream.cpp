@@ -1,13 +1,15 @@
 #include "cmd/framedeck/frame_stream.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <iterator>
 #include <optional>
 #include <utility>
 
 #include "cmd/framedeck/decoders.h"
-#include "cmd/framedeck/extract.h"
 #include "internal/base/core/checked_math.h"
 #include "internal/base/core/media_input.h"
 #include "internal/base/core/text.h"
@@ -57,6 +59,38 @@ base::Result<int64_t> headerNumber(base::File& stream) {
 }
 
 }  // namespace
+
+std::string samplingFilter(int64_t fps) {
+  // Keeps the first frame at or after each tick of 1/fps second from the
+  // first frame, stamped with the tick's number; a tick without a frame of its own (a still
+  // stretch, or a gap a crafted file claims) gets no frame at all.
+  return fmt::format(
+      "select='isnan(prev_selected_t)+gt(floor((t-start_t)*{0}),floor((prev_selected_t-start_t)*{0}"
+      "))',"
+      "settb=1/{0},setpts=floor((T-STARTT)*{0})",
+      fps);
+}
+
+int64_t expectedFrames(const std::string& video, int64_t fps) {
+  const auto ffprobe = base::findMediaTool("ffprobe");
+  if (!ffprobe) return 0;
+  std::vector<std::string> args = {"-v",
+                                   "error",
+                                   "-show_entries",
+                                   "format=duration",
+                                   "-of",
+                                   "default=noprint_wrappers=1:nokey=1"};
+  std::ranges::copy(base::mediaInputArguments(video), std::back_inserter(args));
+  const auto probe = base::runMediaTool(*ffprobe, args);
+  const std::string_view text = probe ? base::trimSpace(*probe) : "";
+  double seconds = 0;
+  if (!probe ||
+      std::from_chars(text.data(), text.data() + text.size(), seconds).ec != std::errc() ||
+      !(seconds > 0) || seconds * static_cast<double>(fps) > 1e15) {
+    return 0;
+  }
+  return static_cast<int64_t>(std::ceil(seconds * static_cast<double>(fps)));
+}
 
 std::vector<std::string> streamArguments(const std::string& video, int64_t fps) {
   std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-nostats"};

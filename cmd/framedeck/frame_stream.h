@@ -19,6 +19,14 @@
 
 namespace framedeck {
 
+// The filter that samples fps frames a second without ever repeating one:
+// each frame kept is one the video holds, stamped with its tick.
+std::string samplingFilter(int64_t fps);
+
+// How many frames sampling the video at fps gives, from its duration as
+// ffprobe reads it; 0 when that is not known.
+int64_t expectedFrames(const std::string& video, int64_t fps);
+
 // ffmpeg's arguments: -i <video>, the sampling filter followed by the
 // stamps, and the switches that hand every sampled frame over on standard
 // output as PPM, after switches that keep standard error for failures.

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <limits>
+#include <map>
 
-#include "cmd/framedeck/extract.h"
-#include "cmd/framedeck/frames.h"
 #include "internal/base/platform/process.h"
 #include "tests/support/scratch.h"
 
@@ -14,6 +13,27 @@ namespace framedeck {
 namespace {
 
 using kit::testing::ScratchDir;
+
+// The frames ffmpeg writes as PNG files named by their ticks, sampled by the
+// same filter: what the stream must match. By tick, counted from the first.
+std::map<int64_t, std::string> frameFiles(const std::string& ffmpeg, const std::string& video,
+                                          int64_t fps, const std::string& dir) {
+  std::filesystem::create_directory(dir);
+  const auto run = base::runProgram(
+      ffmpeg,
+      {"-v", "error", "-i", video, "-vf", samplingFilter(fps), "-fps_mode", "passthrough",
+       "-enc_time_base", "1/" + std::to_string(fps), "-frame_pts", "1", dir + "/frame_%06d.png"},
+      base::ChildOutput::Capture);
+  EXPECT_FALSE(run.error) << run.output;
+  std::map<int64_t, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename();
+    files[std::stoll(name.substr(6))] = entry.path();
+  }
+  std::map<int64_t, std::string> fromFirst;
+  for (const auto& [tick, path] : files) fromFirst[tick - files.begin()->first] = path;
+  return fromFirst;
+}
 
 struct Streamed {
   std::vector<int64_t> ticks;
@@ -50,11 +70,8 @@ TEST(StreamFrames, GivesTheTicksAndPixelsOfTheFrameFiles) {
     const auto made = base::runProgram(*ffmpeg, args, base::ChildOutput::Capture);
     ASSERT_FALSE(made.error) << made.output;
 
-    const std::string frameDir = dir.file(c.name + "-frames");
-    std::filesystem::create_directory(frameDir);
-    ASSERT_TRUE(extractFrames(dir.file(c.name), frameDir, c.fps, 0, [](int64_t) {}));
-    const auto files = listFrames(frameDir);
-    ASSERT_TRUE(files);
+    const auto files = frameFiles(*ffmpeg, dir.file(c.name), c.fps, dir.file(c.name + "-frames"));
+    ASSERT_FALSE(files.empty());
 
     Streamed streamed;
     const auto done = streamFrames(dir.file(c.name), c.fps, [&](int64_t tick, Image& frame) {
@@ -63,13 +80,15 @@ TEST(StreamFrames, GivesTheTicksAndPixelsOfTheFrameFiles) {
       return base::Result<void>{};
     });
     ASSERT_TRUE(done) << done.error().message;
-    EXPECT_EQ(streamed.ticks, frameTicks(*files));
-    ASSERT_EQ(streamed.frames.size(), files->size());
-    for (size_t i = 0; i < files->size(); i++) {
-      const auto png = loadImage((*files)[i]);
+    ASSERT_EQ(streamed.frames.size(), files.size());
+    size_t i = 0;
+    for (const auto& [tick, path] : files) {
+      EXPECT_EQ(streamed.ticks[i], tick) << i;
+      const auto png = loadImage(path);
       ASSERT_TRUE(png);
       EXPECT_EQ(streamed.frames[i].bounds, png->bounds) << i;
       EXPECT_TRUE(streamed.frames[i].rgb8 == png->rgb8) << i;
+      i++;
     }
   }
 }
