@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <map>
+
 #include "tests/support/test_images.h"
 
 namespace framedeck {
@@ -11,26 +13,40 @@ namespace {
 
 struct PassRun {
   std::vector<std::string> entries;  // "start-end name"
-  std::vector<size_t> loads;         // frame indexes in the order they were loaded
+  // The frames kept by slide number, as the pass left them: each a letter.
+  std::map<int64_t, char> kept;
 };
 
 // Runs the pass over one-pixel frames, one per letter: equal letters are
 // equal frames, different letters differ by at least 30 levels a channel.
 PassRun runPass(std::string_view frames, DetectionOptions options = {}) {
-  std::vector<std::string> files;
-  for (size_t i = 0; i < frames.size(); i++) files.push_back("f" + std::to_string(i));
   PassRun run;
-  const auto segments = detectSegments(files, options, [&](size_t index, Image& into) {
-    run.loads.push_back(index);
-    const auto level = static_cast<uint8_t>((frames[index] - 'a') * 30);
-    into = kit::testing::solidImage(1, 1, {level, level, level});
-    return base::Result<void>();
-  });
-  EXPECT_TRUE(segments.has_value());
-  for (const segment& s : segments.value_or(std::vector<segment>{})) {
-    run.entries.push_back(
-        fmt::format("{}-{} {}", s.start, s.end, s.isVideo ? s.videoName : s.image));
+  SegmentDetector detector(options,
+                           {.keep =
+                                [&](int64_t n, const Image& frame) {
+                                  EXPECT_FALSE(run.kept.contains(n)) << n;
+                                  run.kept[n] = static_cast<char>('a' + frame.rgb8[0] / 30);
+                                  return base::Result<void>();
+                                },
+                            .drop = [&](int64_t n) { EXPECT_EQ(run.kept.erase(n), 1u) << n; }});
+  Image frame;
+  for (const char letter : frames) {
+    const auto level = static_cast<uint8_t>((letter - 'a') * 30);
+    frame = kit::testing::solidImage(1, 1, {level, level, level});
+    EXPECT_TRUE(detector.add(frame));
   }
+  const auto segments = detector.finish();
+  EXPECT_TRUE(segments.has_value());
+  int64_t slides = 0;
+  for (const segment& s : segments.value_or(std::vector<segment>{})) {
+    run.entries.push_back(fmt::format("{}-{} {}", s.start, s.end,
+                                      s.isVideo ? s.videoName : fmt::format("f{}", s.image)));
+    // Each slide entry's kept frame is its chosen one.
+    if (!s.isVideo) {
+      EXPECT_EQ(run.kept[++slides], frames[static_cast<size_t>(s.image)]);
+    }
+  }
+  EXPECT_EQ(run.kept.size(), static_cast<size_t>(slides));
   return run;
 }
 
@@ -100,25 +116,23 @@ TEST(DetectSegments, SplitsFramesIntoSlidesAndVideoRanges) {
     SCOPED_TRACE(c.name);
     const PassRun run = runPass(c.frames, c.options);
     EXPECT_EQ(run.entries, c.expected);
-    std::vector<size_t> inOrder(c.frames.size());
-    for (size_t i = 0; i < inOrder.size(); i++) inOrder[i] = i;
-    EXPECT_EQ(run.loads, inOrder);
   }
 }
 
-TEST(DetectSegments, AFrameThatDoesNotLoadEndsThePass) {
-  const std::vector<std::string> files = {"dir/frame_000001.png", "dir/frame_000002.png",
-                                          "dir/frame_000003.png"};
-  size_t loads = 0;
-  const auto segments = detectSegments(files, {}, [&](size_t index, Image& into) {
-    loads++;
-    if (index == 1) return base::Result<void>(base::fail("png: invalid signature"));
-    into = kit::testing::solidImage(1, 1, {});
-    return base::Result<void>();
-  });
+TEST(DetectSegments, ASlideThatCannotBeKeptEndsThePass) {
+  SegmentDetector detector({}, {.keep = [](int64_t n, const Image&) -> base::Result<void> {
+                                  if (n == 2) return base::fail("write slide_0002.png: disk full");
+                                  return {};
+                                },
+                                .drop = [](int64_t) {}});
+  Image frame;
+  for (const uint8_t level : {uint8_t{0}, uint8_t{200}}) {
+    frame = kit::testing::solidImage(1, 1, {level, level, level});
+    ASSERT_TRUE(detector.add(frame));
+  }
+  const auto segments = detector.finish();
   ASSERT_FALSE(segments.has_value());
-  EXPECT_EQ(segments.error().message, "load dir/frame_000002.png: png: invalid signature");
-  EXPECT_EQ(loads, 2u);
+  EXPECT_EQ(segments.error().message, "write slide_0002.png: disk full");
 }
 
 TEST(DetectSegments, HugeWindowsDoNotOverflow) {

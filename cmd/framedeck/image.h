@@ -58,4 +58,8 @@ base::Result<void> loadImageInto(const std::string& path, Image& image, std::str
 // when neither signature matches.
 base::Result<void> decodeImage(std::span<const uint8_t> data, Image& image);
 
+// The PNG file of an opaque 8-bit image (Rgb8): what a slide's frame is kept
+// as. Fails for any other layout.
+base::Result<std::string> pngFileOf(const Image& image);
+
 }  // namespace framedeck

@@ -193,5 +193,19 @@ TEST(LoadImage, BadFilesFailWithTheDecodersText) {
             "open " + dir.file("missing.png") + ": no such file or directory");
 }
 
+// A slide's PNG holds its frame's pixels exactly; only 8-bit frames are kept.
+TEST(PngFileOf, HoldsTheFramesPixelsExactly) {
+  Image frame = solidImage(7, 3, {10, 200, 30});
+  frame.rgb8[4] = 255;
+  const auto png = pngFileOf(frame);
+  ASSERT_TRUE(png) << png.error().message;
+  Image back;
+  ASSERT_TRUE(decodeImage({reinterpret_cast<const uint8_t*>(png->data()), png->size()}, back));
+  EXPECT_EQ(back.bounds, frame.bounds);
+  EXPECT_EQ(back.layout, PixelLayout::Rgb8);
+  EXPECT_EQ(back.rgb8, frame.rgb8);
+  EXPECT_FALSE(pngFileOf(rgba16Image(1, 1, {1, 2, 3, 65535})));
+}
+
 }  // namespace
 }  // namespace framedeck

@@ -3,6 +3,7 @@
 // 16-bit RGBA that is then premultiplied.
 #include <spng.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -22,9 +23,7 @@ struct ContextFree {
   void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
 
-base::Result<void> pngError(int code) {
-  return base::fail(std::string("png: ") + spng_strerror(code));
-}
+auto pngError(int code) { return base::fail(std::string("png: ") + spng_strerror(code)); }
 
 int channelCount(uint8_t colorType) {
   switch (colorType) {
@@ -96,6 +95,30 @@ base::Result<void> decodePng(std::span<const uint8_t> data, Image& image) {
   if (image.layout == PixelLayout::PremultipliedRgba16) premultiply(image.rgba16);
   image.bounds = {0, 0, static_cast<int>(ihdr.width), static_cast<int>(ihdr.height)};
   return {};
+}
+
+base::Result<std::string> pngFileOf(const Image& image) {
+  if (image.layout != PixelLayout::Rgb8) return base::fail("png: only 8-bit RGB is written");
+  const std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+  if (!ctx) return base::fail("png: out of memory");
+  spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+  spng_ihdr ihdr{};
+  ihdr.width = static_cast<uint32_t>(imageWidth(image));
+  ihdr.height = static_cast<uint32_t>(imageHeight(image));
+  ihdr.bit_depth = 8;
+  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+  if (int e = spng_set_ihdr(ctx.get(), &ihdr); e != 0) return pngError(e);
+  if (int e = spng_encode_image(ctx.get(), image.rgb8.data(), image.rgb8.size(), SPNG_FMT_PNG,
+                                SPNG_ENCODE_FINALIZE);
+      e != 0) {
+    return pngError(e);
+  }
+  size_t size = 0;
+  int e = 0;
+  const std::unique_ptr<void, decltype(&std::free)> png(spng_get_png_buffer(ctx.get(), &size, &e),
+                                                        &std::free);
+  if (e != 0) return pngError(e);
+  return std::string(static_cast<const char*>(png.get()), size);
 }
 
 }  // namespace framedeck

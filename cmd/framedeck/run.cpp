@@ -1,15 +1,15 @@
 #include "cmd/framedeck/run.h"
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
+#include <vector>
 
-#include "cmd/framedeck/extract.h"
-#include "cmd/framedeck/frames.h"
+#include "cmd/framedeck/frame_stream.h"
 #include "cmd/framedeck/slides.h"
 #include "internal/base/cli/progress_bar.h"
 #include "internal/base/core/error.h"
 #include "internal/base/core/paths.h"
-#include "internal/base/platform/dir_listing.h"
 #include "internal/base/platform/file.h"
 #include "internal/base/platform/files.h"
 #include "internal/base/platform/interrupt.h"
@@ -46,73 +46,57 @@ base::Result<void> checkInput(const std::string& input) {
   return {};
 }
 
-// Takes away the run's own frame folder with every frame ffmpeg wrote in it.
-void removeFrameFolder(const std::string& frameDir) {
-  if (const auto names = base::listDir(frameDir)) {
-    for (const std::string& name : *names) (void)base::removeFile(base::joinPath(frameDir, name));
-  }
-  (void)base::removeEmptyFolder(frameDir);
-}
-
-// What sampling leaves free on the frames' disk: room for the slides and
-// for the other programs at work, well above a frame or two of any size.
-constexpr std::uint64_t kKeptFreeBytes = std::uint64_t{256} << 20;
-
-// Has ffmpeg sample the frames into frameDir, with a bar over the frames
-// sampled.
-base::Result<void> sampleFrames(const std::string& input, const std::string& frameDir, int64_t fps,
-                                std::ostream& err, bool progressBar) {
-  base::ProgressBar bar = base::startProgress(progressBar ? &err : nullptr, "sampling",
-                                              progressBar ? expectedFrames(input, fps) : 0);
+// Streams the frames from ffmpeg through the detection pass, with a bar
+// over the frames compared, each slide's frame written into the run's
+// folder as the pass keeps it; then puts the slides in place and prints the
+// listing. Returns the exit status.
+int makeSlides(const std::string& input, const SlideFolder& slides, const DetectionOptions& options,
+               std::ostream& out, std::ostream& err, bool progressBar) {
+  base::ProgressBar bar = base::startProgress(progressBar ? &err : nullptr, "frames",
+                                              progressBar ? expectedFrames(input, options.fps) : 0);
   base::updateProgress(bar, 0);
-  auto sampled = extractFrames(input, frameDir, fps, kKeptFreeBytes, [&](int64_t frames) {
+  std::optional<base::Error> slideError;  // the pass's own failure, not ffmpeg's
+  SegmentDetector detector(options, {.keep =
+                                         [&](int64_t n, const Image& frame) {
+                                           auto written = writeSlide(slides, n, frame);
+                                           if (!written) slideError = written.error();
+                                           return written;
+                                         },
+                                     .drop = [&](int64_t n) { dropSlide(slides, n); }});
+  std::vector<int64_t> ticks;
+  const auto streamed = streamFrames(input, options.fps, [&](int64_t tick, Image& frame) {
+    ticks.push_back(tick);
+    const auto frames = static_cast<int64_t>(ticks.size());
     if (bar.total > 0) bar.total = std::max(bar.total, frames);  // an estimate, passed
     base::updateProgress(bar, frames);
+    return detector.add(frame);
   });
   base::clearProgress(bar);
-  return sampled;
-}
-
-// Samples the frames into frameDir, keeps one image per slide in outDir
-// and prints the listing. Returns the exit status.
-int makeSlides(const std::string& input, const std::string& frameDir, const std::string& outDir,
-               const DetectionOptions& options, std::ostream& out, std::ostream& err,
-               bool progressBar) {
-  if (const auto sampled = sampleFrames(input, frameDir, options.fps, err, progressBar); !sampled) {
+  if (!streamed) {
     if (base::interrupted()) return 1;  // the user knows why
-    err << "ffmpeg failed: " << sampled.error().message << '\n';
+    if (slideError) {
+      err << slideError->message << '\n';
+    } else {
+      err << "ffmpeg failed: " << streamed.error().message << '\n';
+    }
     return 1;
   }
-  const auto files = listFrames(frameDir);
-  if (!files) {
-    err << "glob failed: " << files.error().message << '\n';
-    return 1;
-  }
-  if (files->empty()) {
+  if (ticks.empty()) {
     err << "no frames extracted";
     return 1;
   }
-  std::string fileBytes;
-  base::ProgressBar bar = base::startProgress(progressBar ? &err : nullptr, "frames",
-                                              static_cast<int64_t>(files->size()));
-  auto segments =
-      detectSegments(*files, options, [&](size_t index, Image& into) -> base::Result<void> {
-        if (base::interrupted()) return base::fail("interrupted");
-        base::updateProgress(bar, static_cast<int64_t>(index));
-        return loadImageInto((*files)[index], into, fileBytes);
-      });
-  base::clearProgress(bar);
+  auto segments = detector.finish();
   if (!segments) {
-    if (base::interrupted()) return 1;
     err << segments.error().message << '\n';
     return 1;
   }
-  if (const auto kept = keepSlideImages(*files, *segments, outDir); !kept) {
-    err << kept.error().message << '\n';
+  const int64_t slideCount = std::ranges::count(*segments, false, &segment::isVideo);
+  if (const auto placed = placeSlides(slides, slideCount); !placed) {
+    err << placed.error().message << '\n';
     return 1;
   }
-  placeOnTicks(*segments, frameTicks(*files));
-  return printListing(formatListing(*segments, outDir, options.fps), out, err) ? 0 : 1;
+  placeOnTicks(*segments, ticks);
+  return printListing(formatListing(*segments, slides.outDir, options.fps), out, err) ? 0 : 1;
 }
 
 }  // namespace
@@ -128,27 +112,21 @@ int run(const std::string& input, const std::string& outDir, const DetectionOpti
     err << "failed to create output dir: " << made.error().message << '\n';
     return 1;
   }
-  const auto frameDir = makeFrameFolder(outDir);
-  if (!frameDir) {
-    err << "failed to create output dir: " << frameDir.error().message << '\n';
+  const auto slides = makeSlideFolder(outDir);
+  if (!slides) {
+    err << "failed to create output dir: " << slides.error().message << '\n';
     base::removeEmptyFolders(*made);
     return 1;
   }
-  const int status = makeSlides(input, *frameDir, outDir, options, out, err, progressBar);
-  if (base::interrupted()) {
-    // Stopped by the user, who wants nothing of it.
-    removeFrameFolder(*frameDir);
-    base::removeEmptyFolders(*made);
-    return 1;
-  }
-  // Removed when empty, after a success or a failure before any frame;
-  // frames that a failure leaves stay there for a look.
-  if (!base::removeEmptyFolder(*frameDir) && status != 0) {
-    err << "frames kept in " << *frameDir << '\n';
-  }
-  // A failed run leaves no folder of its own making with nothing in it.
-  if (status != 0) base::removeEmptyFolders(*made);
-  return status;
+  const int status = makeSlides(input, *slides, options, out, err, progressBar);
+  // Whatever the run's folder still holds is of no use: the slides of a
+  // success are in place, and a failure or Ctrl-C keeps nothing.
+  removeSlideFolder(*slides);
+  // A failed or stopped run leaves no folder of its own making with
+  // nothing in it.
+  if (status == 0 && !base::interrupted()) return 0;
+  base::removeEmptyFolders(*made);
+  return 1;
 }
 
 }  // namespace framedeck

@@ -1,6 +1,6 @@
-// One framedeck run once the options are valid: frames sampled into a folder
-// of the run's own, slides and video ranges detected, one image kept per
-// slide, and the listing printed.
+// One framedeck run once the options are valid: the sampled frames streamed
+// from ffmpeg through the detection pass, one image kept per slide, and the
+// listing printed.
 #pragma once
 
 #include <iosfwd>

@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
-#include <unordered_set>
+#include <utility>
 
 #include "internal/base/cli/numbered_names.h"
 #include "internal/base/core/paths.h"
+#include "internal/base/platform/dir_listing.h"
 #include "internal/base/platform/files.h"
 
 namespace framedeck {
@@ -25,23 +25,33 @@ std::string slidePath(const std::string& outDir, int64_t n) {
   return base::joinPath(outDir, base::numberedName(kSlideNames, n));
 }
 
-base::Result<void> keepSlideImages(const std::vector<std::string>& files,
-                                   const std::vector<segment>& segments,
-                                   const std::string& outDir) {
-  std::unordered_set<std::string_view> keep;
-  for (const segment& s : segments) {
-    if (!s.isVideo) keep.insert(s.image);
+base::Result<SlideFolder> makeSlideFolder(const std::string& outDir) {
+  std::string dir = TRY(base::makeUniqueFolder(base::joinPath(outDir, "slides-")));
+  return SlideFolder{.outDir = outDir, .dir = std::move(dir)};
+}
+
+base::Result<void> writeSlide(const SlideFolder& slides, int64_t n, const Image& frame) {
+  const std::string png = TRY(pngFileOf(frame));
+  return base::writeFile(slidePath(slides.dir, n), png);
+}
+
+void dropSlide(const SlideFolder& slides, int64_t n) {
+  (void)base::removeFile(slidePath(slides.dir, n));
+}
+
+base::Result<void> placeSlides(const SlideFolder& slides, int64_t count) {
+  for (int64_t n = 1; n <= count; n++) {
+    TRY_VOID(base::renamePath(slidePath(slides.dir, n), slidePath(slides.outDir, n)));
   }
-  int64_t slide = 1;
-  for (const std::string& file : files) {
-    if (keep.contains(file)) {
-      TRY_VOID(base::renamePath(file, slidePath(outDir, slide++)));
-    } else {
-      (void)base::removeFile(file);
-    }
-  }
-  base::removeNumberedAbove(outDir, kSlideNames, slide - 1);
+  base::removeNumberedAbove(slides.outDir, kSlideNames, count);
   return {};
+}
+
+void removeSlideFolder(const SlideFolder& slides) {
+  if (const auto names = base::listDir(slides.dir)) {
+    for (const std::string& name : *names) (void)base::removeFile(base::joinPath(slides.dir, name));
+  }
+  (void)base::removeEmptyFolder(slides.dir);
 }
 
 std::string formatListing(const std::vector<segment>& segments, const std::string& outDir,

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "tests/support/scratch.h"
+#include "tests/support/test_images.h"
 
 namespace framedeck {
 namespace {
@@ -27,9 +30,9 @@ TEST(FormatTime, SplitsTheFrameTimeIntoWholeHoursMinutesAndSeconds) {
 
 TEST(FormatListing, NumbersSlidesOnlyAndNamesVideoRanges) {
   const std::vector<segment> segments = {
-      {.start = 0, .end = 9, .image = "out/frame_000001.png"},
+      {.start = 0, .end = 9, .image = 0},
       {.start = 10, .end = 19, .isVideo = true, .videoName = "video0001"},
-      {.start = 20, .end = 79, .image = "out/frame_000040.png"},
+      {.start = 20, .end = 79, .image = 39},
   };
   EXPECT_EQ(formatListing(segments, "./out/", 2),
             "00:00:00 - 00:00:04\tout/slide_0001.png\n"
@@ -37,29 +40,45 @@ TEST(FormatListing, NumbersSlidesOnlyAndNamesVideoRanges) {
             "00:00:10 - 00:00:39\tout/slide_0002.png\n");
 }
 
-TEST(KeepSlideImages, MovesSlideImagesInOrderAndDeletesTheOtherFramesAndOlderSlides) {
+std::vector<std::string> namesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Slides are written into the run's own folder, and only the ones the
+// listing names are moved into place, over an earlier run's.
+TEST(SlideFolder, PutsTheSlidesKeptInPlaceAndOnlyThem) {
   ScratchDir dir;
-  std::vector<std::string> files;
-  for (int i = 1; i <= 5; i++)
-    files.push_back(dir.write("frame_00000" + std::to_string(i) + ".png", std::to_string(i)));
   dir.write("slide_0001.png", "old 1");
   dir.write("slide_0003.png", "old 3");
-  const std::vector<segment> segments = {
-      {.start = 0, .end = 1, .image = files[0]},
-      {.start = 2, .end = 2, .isVideo = true, .videoName = "video0001"},
-      {.start = 3, .end = 4, .image = files[4]},
-  };
-  ASSERT_TRUE(keepSlideImages(files, segments, dir.path));
+  dir.write("notes.txt", "mine");
+  const auto slides = makeSlideFolder(dir.path);
+  ASSERT_TRUE(slides) << slides.error().message;
+  const Image frames[] = {kit::testing::solidImage(2, 2, {255, 0, 0}),
+                          kit::testing::solidImage(2, 2, {0, 255, 0}),
+                          kit::testing::solidImage(2, 2, {0, 0, 255})};
+  for (int64_t n = 1; n <= 3; n++) ASSERT_TRUE(writeSlide(*slides, n, frames[n - 1]));
+  dropSlide(*slides, 2);
+  dropSlide(*slides, 3);
+  ASSERT_TRUE(writeSlide(*slides, 2, frames[2]));
+  // Nothing of the run is under a slide's name before the run is complete.
+  EXPECT_EQ(dir.read("slide_0001.png"), "old 1");
 
-  std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
-    left.push_back(entry.path().filename());
-  }
-  std::sort(left.begin(), left.end());
+  ASSERT_TRUE(placeSlides(*slides, 2));
+  removeSlideFolder(*slides);
   // An earlier, longer run's slide 3 goes: the listing names two.
-  EXPECT_EQ(left, (std::vector<std::string>{"slide_0001.png", "slide_0002.png"}));
-  EXPECT_EQ(dir.read("slide_0001.png"), "1");
-  EXPECT_EQ(dir.read("slide_0002.png"), "5");
+  EXPECT_EQ(namesIn(dir.path),
+            (std::vector<std::string>{"notes.txt", "slide_0001.png", "slide_0002.png"}));
+  for (const auto& [name, frame] :
+       {std::pair{"slide_0001.png", 0}, std::pair{"slide_0002.png", 2}}) {
+    const auto image = loadImage(dir.file(name));
+    ASSERT_TRUE(image) << image.error().message;
+    EXPECT_EQ(image->rgb8, frames[frame].rgb8) << name;
+  }
 }
 
 }  // namespace

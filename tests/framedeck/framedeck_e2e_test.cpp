@@ -1,5 +1,5 @@
 // Runs the built framedeck as a user would: with the real ffmpeg on videos
-// made here, and with a fake ffmpeg that hands over prepared frames where
+// made here, and with a fake ffmpeg that streams prepared frames where
 // exact pixels or ffmpeg's arguments matter.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "cmd/framedeck/extract.h"
+#include "cmd/framedeck/frame_stream.h"
 #include "cmd/framedeck/image.h"
 #include "internal/base/core/media_input.h"
 #include "internal/base/platform/files.h"
@@ -27,7 +27,6 @@
 namespace framedeck {
 namespace {
 
-using kit::testing::encodeRgbPng;
 using kit::testing::runTool;
 using kit::testing::ScratchDir;
 using kit::testing::solidImage;
@@ -195,9 +194,10 @@ TEST_F(RealFfmpeg, ListsSlidesAndVideoRangesAndKeepsOneImagePerSlide) {
   }
 }
 
-// The bars over the frames sampled and then compared appear on a terminal
-// only, and are gone before the listing; ffmpeg says nothing on success.
-TEST_F(RealFfmpeg, ShowsProgressBarsOverSamplingAndComparingOnlyOnATerminal) {
+// One bar over the whole run, its total the frames the video's duration
+// gives, appears on a terminal only and is gone before the listing; ffmpeg
+// says nothing on success.
+TEST_F(RealFfmpeg, ShowsOneProgressBarOverTheRunOnlyOnATerminal) {
   const std::vector<std::string> args{"-input", videoDir->file("talk.mp4"), "-out", "deck"};
   const ToolRun piped = runTool("framedeck", args, {.cwd = dir.path});
   ASSERT_EQ(piped.status, 0) << piped.err;
@@ -206,11 +206,10 @@ TEST_F(RealFfmpeg, ShowsProgressBarsOverSamplingAndComparingOnlyOnATerminal) {
   const ToolRun shown = kit::testing::runWithErrorOnTerminal("framedeck", args, {.cwd = dir.path});
   ASSERT_EQ(shown.status, 0) << shown.err;
   EXPECT_EQ(shown.out, piped.out);
-  const size_t sampling = shown.err.find("\rsampling 0/14 [....................]");
-  const size_t comparing = shown.err.find("\rframes 0/14 [....................]");
-  EXPECT_NE(sampling, std::string::npos) << shown.err;
-  EXPECT_NE(comparing, std::string::npos) << shown.err;
-  EXPECT_LT(sampling, comparing) << shown.err;
+  EXPECT_NE(shown.err.find("\rframes 0/14 [....................]"), std::string::npos) << shown.err;
+  EXPECT_NE(shown.err.find("\rframes 14/14 [####################]"), std::string::npos)
+      << shown.err;
+  EXPECT_EQ(shown.err.find("sampling"), std::string::npos) << shown.err;
   EXPECT_EQ(shown.err.find("ffmpeg"), std::string::npos) << shown.err;
   EXPECT_EQ(kit::testing::lastScreenLine(shown.err), "");
 
@@ -259,19 +258,40 @@ TEST_F(RealFfmpeg, FfmpegFailureIsReportedInItsOwnWords) {
 }
 
 // ffmpeg stand-in, in the test folder's bin: records its arguments in
-// ffmpeg-args, copies the prepared frames of frames into the folder of its
-// last argument and exits with the status in ffmpeg-status, saying a few
-// words first when that is a failure. It finds all three beside its own
+// ffmpeg-args, hands over the prepared frames of frames (PPM files named by
+// their ticks, in name order) as ffmpeg streams them, each with its stamp
+// on standard error, and exits with the status in ffmpeg-status, saying a
+// few words first when that is a failure. It finds all three beside its own
 // folder, as framedeck passes children no variables of its own.
 constexpr const char* kFakeFfmpeg = R"sh(#!/bin/sh
 here="$(dirname "$0")/.."
 printf '%s\n' "$@" > "$here/ffmpeg-args"
-for last; do :; done
-cp -R "$here/frames"/. "$(dirname "$last")"
+n=0
+for f in "$here/frames"/*; do
+  [ -e "$f" ] || break
+  printf 'frame:%s pts:%s pts_time:0\ntick=1\n' "$n" "$(basename "$f" .ppm)" >&2
+  cat "$f"
+  n=$((n + 1))
+done
 status="$(cat "$here/ffmpeg-status" 2>/dev/null || echo 0)"
 [ "$status" = 0 ] || printf 'Conversion failed!\n\n' >&2
 exit "$status"
 )sh";
+
+// A frame as ffmpeg streams it: a binary PPM image.
+std::string ppmOf(const Image& image) {
+  return fmt::format("P6\n{} {}\n255\n", imageWidth(image), imageHeight(image)) +
+         std::string(image.rgb8.begin(), image.rgb8.end());
+}
+
+// Whether a slide file holds exactly the frame's pixels.
+void expectPixels(const std::string& path, const Image& frame) {
+  SCOPED_TRACE(path);
+  const auto image = loadImage(path);
+  ASSERT_TRUE(image.has_value()) << image.error().message;
+  EXPECT_EQ(image->bounds, frame.bounds);
+  EXPECT_TRUE(image->rgb8 == frame.rgb8);
+}
 
 class FakeFfmpeg : public ::testing::Test {
  protected:
@@ -283,9 +303,10 @@ class FakeFfmpeg : public ::testing::Test {
     dir.write("talk.mp4", "a video");
   }
 
-  // Puts a prepared frame file in place for the fake to hand over.
-  std::string frame(const std::string& name, const std::string& content) {
-    return dir.write("frames/" + name, content);
+  // Puts a prepared frame in place for the fake to hand over at its tick
+  // (the ticks, of one width, ordering the frames).
+  void frame(const std::string& tick, const std::string& ppm) {
+    dir.write("frames/" + tick + ".ppm", ppm);
   }
 
   ToolRun framedeck(const std::vector<std::string>& args, const std::string& status = "0") {
@@ -303,17 +324,17 @@ class FakeFfmpeg : public ::testing::Test {
   ScratchDir dir;
 };
 
-TEST_F(FakeFfmpeg, PassesTheFiveArgumentsAndKeepsTheChosenFramesByteForByte) {
-  const std::string red = encodeRgbPng(solidImage(8, 6, {200, 0, 0}));
+TEST_F(FakeFfmpeg, PassesItsArgumentsAndKeepsTheChosenFramesPixelForPixel) {
+  const Image red = solidImage(8, 6, {200, 0, 0});
   // One level in one channel of one pixel: alike at the default threshold.
-  Image nearlyRed = solidImage(8, 6, {200, 0, 0});
+  Image nearlyRed = red;
   nearlyRed.rgb8[0] = 201;
-  const std::string blue = encodeRgbPng(solidImage(8, 6, {0, 0, 200}));
-  frame("frame_000001.png", red);
-  frame("frame_000002.png", encodeRgbPng(nearlyRed));
-  frame("frame_000003.png", red);
-  frame("frame_000004.png", blue);
-  frame("frame_000005.png", blue);
+  const Image blue = solidImage(8, 6, {0, 0, 200});
+  frame("0", ppmOf(red));
+  frame("1", ppmOf(nearlyRed));
+  frame("2", ppmOf(red));
+  frame("3", ppmOf(blue));
+  frame("4", ppmOf(blue));
   dir.write("my talk.mp4", "a video");
   // An earlier run's slides, and files of the user's own.
   ::mkdir(dir.file("talk deck").c_str(), 0755);
@@ -325,48 +346,45 @@ TEST_F(FakeFfmpeg, PassesTheFiveArgumentsAndKeepsTheChosenFramesByteForByte) {
   const ToolRun run = framedeck({"-input", "my talk.mp4", "--out=talk deck/", "-fps", "2"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  // The frames go to a fresh folder of this run inside the output folder;
-  // ffmpeg speaks only of failures, and of its progress on a pipe.
-  const std::string args = ffmpegArgs();
+  // The frames come as PPM images on standard output, each stamped with
+  // its tick on standard error, which otherwise says only failures.
   std::string input;
   for (const std::string& arg : base::mediaInputArguments("my talk.mp4")) input += arg + "\n";
   EXPECT_TRUE(input.ends_with("\n-i\nmy talk.mp4\n")) << input;
-  EXPECT_TRUE(args.starts_with("-hide_banner\n-loglevel\nerror\n-nostats\n-progress\npipe:1\n" +
-                               input + "-vf\n" + samplingFilter(2) +
-                               "\n-fps_mode\npassthrough\n-enc_time_base\n1/2\n-frame_pts\n1\n"
-                               "talk deck/frames-"))
-      << args;
-  EXPECT_TRUE(args.ends_with("/frame_%06d.png\n")) << args;
-  EXPECT_EQ(std::count(args.begin(), args.end(), '\n'), 21) << args;
+  EXPECT_EQ(ffmpegArgs(), "-hide_banner\n-loglevel\nerror\n-nostats\n" + input + "-vf\n" +
+                              samplingFilter(2) +
+                              ",metadata=mode=add:key=tick:value=1,metadata=mode=print:"
+                              "file=pipe\\\\:2:direct=1\n-fps_mode\npassthrough\n-enc_time_base\n"
+                              "1/2\n-c:v\nppm\n-f\nimage2pipe\npipe:1\n");
   EXPECT_EQ(run.out,
             "00:00:00 - 00:00:01\ttalk deck/slide_0001.png\n"
             "00:00:01 - 00:00:02\ttalk deck/slide_0002.png\n");
   EXPECT_EQ(folderNames(dir.file("talk deck")),
             (std::vector<std::string>{"notes.txt", "slide_00003.png", "slide_0001.png",
                                       "slide_0002.png", "slide_9.png"}));
-  EXPECT_EQ(dir.read("talk deck/slide_0001.png"), red);
-  EXPECT_EQ(dir.read("talk deck/slide_0002.png"), blue);
+  expectPixels(dir.file("talk deck/slide_0001.png"), red);
+  expectPixels(dir.file("talk deck/slide_0002.png"), blue);
 }
 
-TEST_F(FakeFfmpeg, FindsFramesInAFolderWithPatternCharactersInFrameNumberOrder) {
-  const std::string red = encodeRgbPng(solidImage(4, 4, {255, 0, 0}));
-  const std::string blue = encodeRgbPng(solidImage(4, 4, {0, 0, 255}));
-  // Byte-wise order would put frame_1000000 between the two red frames.
-  // The numbers are ticks: a frame stands until the next one's.
-  frame("frame_100000.png", red);
-  frame("frame_999999.png", red);
-  frame("frame_1000000.png", blue);
+// The ticks place the frames: a frame stands until the next one's.
+TEST_F(FakeFfmpeg, PlacesFramesOnTheirTicksInAFolderWithPatternCharacters) {
+  const Image red = solidImage(4, 4, {255, 0, 0});
+  const Image blue = solidImage(4, 4, {0, 0, 255});
+  frame("0100000", ppmOf(red));
+  frame("0999999", ppmOf(red));
+  frame("1000000", ppmOf(blue));
   const ToolRun run = framedeck({"-input", "talk.mp4", "-out", "[deck]"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "00:00:00 - 249:59:59\t[deck]/slide_0001.png\n"
             "250:00:00 - 250:00:00\t[deck]/slide_0002.png\n");
-  EXPECT_EQ(dir.read("[deck]/slide_0002.png"), blue);
+  expectPixels(dir.file("[deck]/slide_0002.png"), blue);
 }
 
-TEST_F(FakeFfmpeg, FailuresEndWithStatusOneAndSayWhereTheFramesStay) {
-  const std::string good = encodeRgbPng(solidImage(4, 4, {1, 2, 3}));
-  const std::string huge = kit::testing::withPngSize(good, 100000, 100000);
+// A failure keeps nothing of the run, not even the slides found before it.
+TEST_F(FakeFfmpeg, FailuresEndWithStatusOneAndLeaveNothing) {
+  const Image red = solidImage(4, 4, {255, 0, 0});
+  const std::string good = ppmOf(red);
   const struct {
     const char* name;
     std::string badFrame;
@@ -374,53 +392,37 @@ TEST_F(FakeFfmpeg, FailuresEndWithStatusOneAndSayWhereTheFramesStay) {
     std::string err;
   } cases[] = {
       {"ffmpeg fails", "", "3", "ffmpeg failed: exit status 3: Conversion failed!\n"},
-      {"no frame written", "", "0", "no frames extracted"},
-      {"a zero-byte frame", "", "0", "load deck/frame_000002.png: image: unknown format\n"},
+      {"no frame streamed", "", "0", "no frames extracted"},
+      {"a frame that is not PPM", "\x89PNG\r\n", "0", "ffmpeg failed: ppm: not a P6 image\n"},
       {"a truncated frame", good.substr(0, good.size() - 20), "0",
-       "load deck/frame_000002.png: png: "},
-      {"a frame with huge dimensions", huge, "0",
-       "load deck/frame_000002.png: png: image too large: 100000x100000\n"},
+       "ffmpeg failed: ppm: image cut short\n"},
+      {"a frame with huge dimensions", "P6\n100000 100000\n255\n", "0",
+       "ffmpeg failed: ppm: image too large: 100000x100000\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(dir.file("deck"));
     std::filesystem::remove_all(dir.file("frames"));
     ::mkdir(dir.file("frames").c_str(), 0755);
-    const bool withFrames = c.err.starts_with("load");
-    if (withFrames) {
-      frame("frame_000001.png", good);
-      frame("frame_000002.png", c.badFrame);
-      frame("frame_000003.png", good);
+    if (!c.badFrame.empty()) {
+      // A slide found before the bad frame.
+      frame("1", good);
+      frame("2", ppmOf(solidImage(4, 4, {0, 0, 255})));
+      frame("3", c.badFrame);
     }
     const ToolRun run = framedeck({"-input", "talk.mp4", "-out", "deck"}, c.exitStatus);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    if (!withFrames) {
-      EXPECT_EQ(run.err, c.err);
-      // The folders the run made, with nothing in them, are gone.
-      EXPECT_FALSE(base::nameExists(dir.file("deck")));
-      continue;
-    }
-    // The frames stay for a look, in the run's own folder, which is named.
-    const std::vector<std::string> left = folderNames(dir.file("deck"));
-    ASSERT_EQ(left.size(), 1u);
-    const std::string frameDir = "deck/" + left[0];
-    EXPECT_TRUE(left[0].starts_with("frames-")) << left[0];
-    EXPECT_EQ(
-        folderNames(dir.file(frameDir)),
-        (std::vector<std::string>{"frame_000001.png", "frame_000002.png", "frame_000003.png"}));
-    const std::string cause = c.err.substr(c.err.find(':'));
-    EXPECT_TRUE(run.err.starts_with(fmt::format("load {}/frame_000002.png{}", frameDir, cause)))
-        << run.err;
-    EXPECT_TRUE(run.err.ends_with("\nframes kept in " + frameDir + "\n")) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+    EXPECT_EQ(run.err, c.err);
+    // The folders the run made are gone with what it wrote in them.
+    EXPECT_FALSE(base::nameExists(dir.file("deck")));
   }
 }
 
 // A slide that cannot be put in place fails the run: no listing names a
 // file that is not there.
 TEST_F(FakeFfmpeg, ASlideThatCannotBeWrittenFails) {
-  frame("frame_000001.png", encodeRgbPng(solidImage(4, 4, {255, 0, 0})));
+  frame("0", ppmOf(solidImage(4, 4, {255, 0, 0})));
   ASSERT_EQ(::mkdir(dir.file("deck").c_str(), 0755), 0);
   ASSERT_EQ(::mkdir(dir.file("deck/slide_0001.png").c_str(), 0755), 0);
   dir.write("deck/slide_0001.png/mine.txt", "mine");
@@ -428,43 +430,48 @@ TEST_F(FakeFfmpeg, ASlideThatCannotBeWrittenFails) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(run.err.starts_with("rename deck/slide_0001.png: ")) << run.err;
-  EXPECT_NE(run.err.find("frames kept in deck/frames-"), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(folderNames(dir.file("deck")), std::vector<std::string>{"slide_0001.png"});
   EXPECT_EQ(dir.read("deck/slide_0001.png/mine.txt"), "mine");
 }
 
-// A user's own file named like a frame, and frames that an earlier run left,
-// are neither listed, moved nor deleted.
-TEST_F(FakeFfmpeg, TakesOnlyTheFramesOfItsOwnRun) {
-  const std::string red = encodeRgbPng(solidImage(4, 4, {255, 0, 0}));
-  const std::string blue = encodeRgbPng(solidImage(4, 4, {0, 0, 255}));
-  frame("frame_000001.png", red);
-  frame("frame_000002.png", red);
-  frame("frame_000003.png", red);
+// A user's own files named like frames or slides of the run's folder are
+// neither listed, moved nor deleted.
+TEST_F(FakeFfmpeg, TouchesOnlyTheSlideFiles) {
+  const Image red = solidImage(4, 4, {255, 0, 0});
+  frame("0", ppmOf(red));
+  frame("1", ppmOf(red));
+  frame("2", ppmOf(red));
   ::mkdir(dir.file("deck").c_str(), 0755);
   dir.write("deck/frame_holiday.png", "my holiday");
-  dir.write("deck/frame_000004.png", blue);
+  dir.write("deck/frame_000004.png", "a frame of mine");
+  dir.write("deck/slides-mine", "my notes");
   const ToolRun run = framedeck({"-input", "talk.mp4", "-out", "deck"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "00:00:00 - 00:00:02\tdeck/slide_0001.png\n");
   EXPECT_EQ(folderNames(dir.file("deck")),
-            (std::vector<std::string>{"frame_000004.png", "frame_holiday.png", "slide_0001.png"}));
+            (std::vector<std::string>{"frame_000004.png", "frame_holiday.png", "slide_0001.png",
+                                      "slides-mine"}));
   EXPECT_EQ(dir.read("deck/frame_holiday.png"), "my holiday");
-  EXPECT_EQ(dir.read("deck/slide_0001.png"), red);
+  expectPixels(dir.file("deck/slide_0001.png"), red);
 }
 
 // Ctrl-C on a terminal reaches framedeck and ffmpeg together, as one
-// process group: the run takes away the frames sampled so far, keeps what
+// process group: the run takes away the slides found so far, keeps what
 // it did not write, and ends as Ctrl-C ends a program.
-TEST_F(FakeFfmpeg, CtrlCWhileSamplingLeavesNoFrames) {
-  for (int i = 1; i <= 3; i++) {
-    frame(fmt::format("frame_{:06}.png", i), encodeRgbPng(solidImage(4, 4, {1, 2, 3})));
-  }
-  // Hands over its frames, reports them, and samples on until stopped.
+TEST_F(FakeFfmpeg, CtrlCWhileSamplingLeavesNothing) {
+  // A slide ends at the second frame, which the stream hands on once the
+  // third one is there: the first slide is then written.
+  frame("0", ppmOf(solidImage(4, 4, {255, 0, 0})));
+  frame("1", ppmOf(solidImage(4, 4, {0, 0, 255})));
+  frame("2", ppmOf(solidImage(4, 4, {0, 255, 0})));
+  // Hands over its frames, and samples on until stopped.
   const std::string script = dir.write("bin/ffmpeg", R"sh(#!/bin/sh
-for last; do :; done
 here="$(dirname "$0")/.."
-cp -R "$here/frames"/. "$(dirname "$last")"
-echo frame=3
+for f in "$here/frames"/*; do
+  printf 'frame:0 pts:%s pts_time:0\n' "$(basename "$f" .ppm)" >&2
+  cat "$f"
+done
 : > "$here/ready"
 exec sleep 60
 )sh");
@@ -482,6 +489,15 @@ exec sleep 60
   ASSERT_TRUE(run.started());
   for (int i = 0; i < 1000 && !base::nameExists(dir.file("ready")); i++) ::usleep(20'000);
   EXPECT_TRUE(base::nameExists(dir.file("ready")));
+  // The run's own folder holds the slide found so far.
+  auto slidesFound = [&] {
+    for (const std::string& name : folderNames(dir.file("deck"))) {
+      if (name.starts_with("slides-")) return folderNames(dir.file("deck/" + name)).size();
+    }
+    return size_t{0};
+  };
+  for (int i = 0; i < 1000 && slidesFound() < 1; i++) ::usleep(20'000);
+  EXPECT_EQ(slidesFound(), 1u);
   run.signal(SIGINT);
   const int status = run.wait();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
@@ -490,7 +506,7 @@ exec sleep 60
 }
 
 TEST_F(FakeFfmpeg, AListingThatCannotBeWrittenFails) {
-  frame("frame_000001.png", encodeRgbPng(solidImage(4, 4, {255, 0, 0})));
+  frame("0", ppmOf(solidImage(4, 4, {255, 0, 0})));
   const char* path = std::getenv("PATH");
   const ToolRun run =
       runTool("/bin/sh",
