@@ -52,7 +52,15 @@ const std::string kOptionList =
     "    \twindow in seconds for video detection (default 15)\n";
 
 std::string usage() {
-  return "Usage of " + kit::testing::binPath("framedeck") + ":\n" + kOptionList;
+  return "Usage of " + kit::testing::invokedAs("framedeck") + ":\n" + kOptionList;
+}
+
+// A listing as framedeck prints it, its slides' paths joined with the
+// platform's separator.
+std::string shownListing(std::string listing) {
+  if (kit::testing::windowsBinDir().empty()) return listing;
+  for (size_t at; (at = listing.find("/slide_")) != std::string::npos;) listing[at] = '\\';
+  return listing;
 }
 
 std::vector<std::string> folderNames(const std::string& dir) {
@@ -181,7 +189,7 @@ TEST_F(RealFfmpeg, ListsSlidesAndVideoRangesAndKeepsOneImagePerSlide) {
     const ToolRun run = runTool("framedeck", args, {.cwd = dir.path});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, c.listing);
+    EXPECT_EQ(run.out, shownListing(c.listing));
     std::vector<std::string> expectedFiles;
     const size_t slideCount =
         static_cast<size_t>(std::count(c.listing.begin(), c.listing.end(), '/'));
@@ -198,6 +206,7 @@ TEST_F(RealFfmpeg, ListsSlidesAndVideoRangesAndKeepsOneImagePerSlide) {
 // gives, appears on a terminal only and is gone before the listing; ffmpeg
 // says nothing on success.
 TEST_F(RealFfmpeg, ShowsOneProgressBarOverTheRunOnlyOnATerminal) {
+  KIT_SKIP_UNDER_WINE("Wine's console draws on the terminal in escape sequences of its own");
   const std::vector<std::string> args{"-input", videoDir->file("talk.mp4"), "-out", "deck"};
   const ToolRun piped = runTool("framedeck", args, {.cwd = dir.path});
   ASSERT_EQ(piped.status, 0) << piped.err;
@@ -234,13 +243,12 @@ TEST_F(RealFfmpeg, SamplesOnlyTheFramesAVideoHolds) {
   const ToolRun run =
       runTool("framedeck", {"-input", "claims.mkv", "-out", "deck"}, {.cwd = dir.path});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out,
-            "00:00:00 - 19:59:59\tdeck/slide_0001.png\n"
-            "20:00:00 - 39:59:59\tdeck/slide_0002.png\n"
-            "40:00:00 - 59:59:59\tdeck/slide_0003.png\n"
-            "60:00:00 - 79:59:59\tdeck/slide_0004.png\n"
-            "80:00:00 - 99:59:59\tdeck/slide_0005.png\n"
-            "100:00:00 - 100:00:00\tdeck/slide_0006.png\n");
+  EXPECT_EQ(run.out, shownListing("00:00:00 - 19:59:59\tdeck/slide_0001.png\n"
+                                  "20:00:00 - 39:59:59\tdeck/slide_0002.png\n"
+                                  "40:00:00 - 59:59:59\tdeck/slide_0003.png\n"
+                                  "60:00:00 - 79:59:59\tdeck/slide_0004.png\n"
+                                  "80:00:00 - 99:59:59\tdeck/slide_0005.png\n"
+                                  "100:00:00 - 100:00:00\tdeck/slide_0006.png\n"));
   EXPECT_EQ(folderNames(dir.file("deck")).size(), 6u);
 }
 
@@ -356,9 +364,8 @@ TEST_F(FakeFfmpeg, PassesItsArgumentsAndKeepsTheChosenFramesPixelForPixel) {
                               ",metadata=mode=add:key=tick:value=1,metadata=mode=print:"
                               "file=pipe\\\\:2:direct=1\n-fps_mode\npassthrough\n-enc_time_base\n"
                               "1/2\n-c:v\nppm\n-f\nimage2pipe\npipe:1\n");
-  EXPECT_EQ(run.out,
-            "00:00:00 - 00:00:01\ttalk deck/slide_0001.png\n"
-            "00:00:01 - 00:00:02\ttalk deck/slide_0002.png\n");
+  EXPECT_EQ(run.out, shownListing("00:00:00 - 00:00:01\ttalk deck/slide_0001.png\n"
+                                  "00:00:01 - 00:00:02\ttalk deck/slide_0002.png\n"));
   EXPECT_EQ(folderNames(dir.file("talk deck")),
             (std::vector<std::string>{"notes.txt", "slide_00003.png", "slide_0001.png",
                                       "slide_0002.png", "slide_9.png"}));
@@ -375,9 +382,8 @@ TEST_F(FakeFfmpeg, PlacesFramesOnTheirTicksInAFolderWithPatternCharacters) {
   frame("1000000", ppmOf(blue));
   const ToolRun run = framedeck({"-input", "talk.mp4", "-out", "[deck]"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out,
-            "00:00:00 - 249:59:59\t[deck]/slide_0001.png\n"
-            "250:00:00 - 250:00:00\t[deck]/slide_0002.png\n");
+  EXPECT_EQ(run.out, shownListing("00:00:00 - 249:59:59\t[deck]/slide_0001.png\n"
+                                  "250:00:00 - 250:00:00\t[deck]/slide_0002.png\n"));
   expectPixels(dir.file("[deck]/slide_0002.png"), blue);
 }
 
@@ -429,7 +435,9 @@ TEST_F(FakeFfmpeg, ASlideThatCannotBeWrittenFails) {
   const ToolRun run = framedeck({"-input", "talk.mp4", "-out", "deck"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_TRUE(run.err.starts_with("rename deck/slide_0001.png: ")) << run.err;
+  EXPECT_TRUE(
+      run.err.starts_with("rename " + kit::testing::shownPath("deck/slide_0001.png") + ": "))
+      << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   EXPECT_EQ(folderNames(dir.file("deck")), std::vector<std::string>{"slide_0001.png"});
   EXPECT_EQ(dir.read("deck/slide_0001.png/mine.txt"), "mine");
@@ -448,7 +456,7 @@ TEST_F(FakeFfmpeg, TouchesOnlyTheSlideFiles) {
   dir.write("deck/slides-mine", "my notes");
   const ToolRun run = framedeck({"-input", "talk.mp4", "-out", "deck"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "00:00:00 - 00:00:02\tdeck/slide_0001.png\n");
+  EXPECT_EQ(run.out, shownListing("00:00:00 - 00:00:02\tdeck/slide_0001.png\n"));
   EXPECT_EQ(folderNames(dir.file("deck")),
             (std::vector<std::string>{"frame_000004.png", "frame_holiday.png", "slide_0001.png",
                                       "slides-mine"}));
@@ -460,6 +468,7 @@ TEST_F(FakeFfmpeg, TouchesOnlyTheSlideFiles) {
 // process group: the run takes away the slides found so far, keeps what
 // it did not write, and ends as Ctrl-C ends a program.
 TEST_F(FakeFfmpeg, CtrlCWhileSamplingLeavesNothing) {
+  KIT_SKIP_UNDER_WINE("the test stops the program with a Unix signal");
   // A slide ends at the second frame, which the stream hands on once the
   // third one is there: the first slide is then written.
   frame("0", ppmOf(solidImage(4, 4, {255, 0, 0})));
@@ -508,10 +517,14 @@ exec sleep 60
 TEST_F(FakeFfmpeg, AListingThatCannotBeWrittenFails) {
   frame("0", ppmOf(solidImage(4, 4, {255, 0, 0})));
   const char* path = std::getenv("PATH");
-  const ToolRun run =
-      runTool("/bin/sh",
-              {"-c", kit::testing::binPath("framedeck") + " -input talk.mp4 -out deck > /dev/full"},
-              {.cwd = dir.path, .env = {{"PATH", dir.file("bin") + ":" + (path ? path : "")}}});
+  const ToolOptions options{.cwd = dir.path,
+                            .env = {{"PATH", dir.file("bin") + ":" + (path ? path : "")}}};
+  std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" >/dev/full"};
+  for (const std::string& word :
+       kit::testing::toolCommand("framedeck", {"-input", "talk.mp4", "-out", "deck"}, options)) {
+    args.push_back(word);
+  }
+  const ToolRun run = runTool("/bin/sh", args, options);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "write listing: write standard output: no space left on device\n");
 }

@@ -200,12 +200,15 @@ int wmain(int argc, wchar_t** argv) {
   SOCKET listeners[4];
   for (int i = 0; i < 4; i++) listeners[i] = listenLocally(ports[i]);
 
-  // bash -c SCRIPT bash IN OUT ERR STATUS PROGRAM ARGUMENT...
+  // bash -c SCRIPT bash IN OUT ERR STATUS PROGRAM ARGUMENT...: the
+  // program by its own path, not the link beside this one, so that a
+  // stand-in script finds what lies beside it.
   const std::vector<std::string> words = {
       "/bin/bash",
       "-c",
       "exec 0</dev/tcp/127.0.0.1/$1 1>/dev/tcp/127.0.0.1/$2 2>/dev/tcp/127.0.0.1/$3; "
-      "status_port=$4; shift 4; \"$@\"; echo $? >/dev/tcp/127.0.0.1/$status_port",
+      "status_port=$4; program=$(readlink -f \"$5\"); shift 5; \"$program\" \"$@\"; "
+      "echo $? >/dev/tcp/127.0.0.1/$status_port",
       "bash",
       std::to_string(ports[0]),
       std::to_string(ports[1]),
