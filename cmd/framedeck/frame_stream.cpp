@@ -9,7 +9,6 @@
 #include <optional>
 #include <utility>
 
-#include "cmd/framedeck/decoders.h"
 #include "internal/base/core/checked_math.h"
 #include "internal/base/core/media_input.h"
 #include "internal/base/core/text.h"
@@ -18,6 +17,11 @@
 
 namespace framedeck {
 namespace {
+
+// Frames are bounded: 8192 x 8192 pixels covers every video frame size in
+// use (8K is 7680 x 4320), and a broken header cannot make the reader
+// allocate more.
+constexpr int64_t kMaxPixels = int64_t{1} << 26;
 
 // The metadata filter prints "frame:<n> pts:<tick> pts_time:<t>" and then
 // each entry of the frame's metadata, so one entry is added to print.
@@ -117,10 +121,8 @@ base::Result<bool> readPpmFrame(base::File& stream, Image& image) {
     return base::fail("ppm: image too large: " + std::to_string(width) + "x" +
                       std::to_string(height));
   }
-  image.layout = PixelLayout::Rgb8;
   image.bounds = {0, 0, static_cast<int>(width), static_cast<int>(height)};
   image.rgb8.resize(static_cast<size_t>(*pixels) * 3);
-  image.rgba16.clear();
   if (!TRY(readFull(stream, image.rgb8.data(), image.rgb8.size()))) {
     return base::fail("ppm: image cut short");
   }

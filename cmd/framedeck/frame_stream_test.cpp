@@ -8,6 +8,7 @@
 
 #include "internal/base/platform/process.h"
 #include "tests/support/scratch.h"
+#include "tests/support/test_images.h"
 
 namespace framedeck {
 namespace {
@@ -84,8 +85,8 @@ TEST(StreamFrames, GivesTheTicksAndPixelsOfTheFrameFiles) {
     size_t i = 0;
     for (const auto& [tick, path] : files) {
       EXPECT_EQ(streamed.ticks[i], tick) << i;
-      const auto png = loadImage(path);
-      ASSERT_TRUE(png);
+      const auto png = kit::testing::readPng(path);
+      ASSERT_TRUE(png) << png.error().message;
       EXPECT_EQ(streamed.frames[i].bounds, png->bounds) << i;
       EXPECT_TRUE(streamed.frames[i].rgb8 == png->rgb8) << i;
       i++;

@@ -75,7 +75,7 @@ TEST(SlideFolder, PutsTheSlidesKeptInPlaceAndOnlyThem) {
             (std::vector<std::string>{"notes.txt", "slide_0001.png", "slide_0002.png"}));
   for (const auto& [name, frame] :
        {std::pair{"slide_0001.png", 0}, std::pair{"slide_0002.png", 2}}) {
-    const auto image = loadImage(dir.file(name));
+    const auto image = kit::testing::readPng(dir.file(name));
     ASSERT_TRUE(image) << image.error().message;
     EXPECT_EQ(image->rgb8, frames[frame].rgb8) << name;
   }

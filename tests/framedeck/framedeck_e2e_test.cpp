@@ -77,15 +77,16 @@ enum class Hue { Red, Green, Blue };
 // Whether a decoded slide shows mostly the given primary colour.
 void expectHue(const std::string& path, Hue hue) {
   SCOPED_TRACE(path);
-  const auto image = loadImage(path);
+  const auto image = kit::testing::readPng(path);
   ASSERT_TRUE(image.has_value()) << image.error().message;
-  const Color16 c = colorAt(*image, image->bounds.maxX / 2, image->bounds.maxY / 2);
-  const uint16_t channels[] = {c.r, c.g, c.b};
+  const size_t middle =
+      static_cast<size_t>(imageHeight(*image) / 2 * imageWidth(*image) + imageWidth(*image) / 2);
   for (int i = 0; i < 3; i++) {
+    const uint8_t channel = image->rgb8[middle * 3 + static_cast<size_t>(i)];
     if (i == static_cast<int>(hue)) {
-      EXPECT_GT(channels[i], 25000);
+      EXPECT_GT(channel, 100);
     } else {
-      EXPECT_LT(channels[i], 25000);
+      EXPECT_LT(channel, 100);
     }
   }
 }
@@ -295,7 +296,7 @@ std::string ppmOf(const Image& image) {
 // Whether a slide file holds exactly the frame's pixels.
 void expectPixels(const std::string& path, const Image& frame) {
   SCOPED_TRACE(path);
-  const auto image = loadImage(path);
+  const auto image = kit::testing::readPng(path);
   ASSERT_TRUE(image.has_value()) << image.error().message;
   EXPECT_EQ(image->bounds, frame.bounds);
   EXPECT_TRUE(image->rgb8 == frame.rgb8);
