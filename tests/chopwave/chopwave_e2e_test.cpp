@@ -532,8 +532,7 @@ TEST(Chopwave, NeverWritesOverTheInput) {
 }
 
 TEST(Chopwave, NeverWritesThroughALinkPlantedUnderAPartsName) {
-  // Wine shows a Linux link to a Windows program as the file it points to.
-  if (!kit::testing::windowsBinDir().empty()) GTEST_SKIP() << "a Linux link under Wine";
+  KIT_SKIP_UNDER_WINE("Wine shows a Linux symbolic link as the file it leads to");
   ScratchDir dir;
   dir.write("talk.wav", monoWav(loud(2500)));
   dir.write("victim", "keep");
