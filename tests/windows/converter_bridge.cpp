@@ -202,12 +202,13 @@ int wmain(int argc, wchar_t** argv) {
 
   // bash -c SCRIPT bash IN OUT ERR STATUS PROGRAM ARGUMENT...: the
   // program by its own path, not the link beside this one, so that a
-  // stand-in script finds what lies beside it.
+  // stand-in script finds what lies beside it; readlink by its path, since
+  // the test's PATH may hold no more than its own stand-ins.
   const std::vector<std::string> words = {
       "/bin/bash",
       "-c",
       "exec 0</dev/tcp/127.0.0.1/$1 1>/dev/tcp/127.0.0.1/$2 2>/dev/tcp/127.0.0.1/$3; "
-      "status_port=$4; program=$(readlink -f \"$5\"); shift 5; \"$program\" \"$@\"; "
+      "status_port=$4; program=$(/usr/bin/readlink -f \"$5\"); shift 5; \"$program\" \"$@\"; "
       "echo $? >/dev/tcp/127.0.0.1/$status_port",
       "bash",
       std::to_string(ports[0]),
