@@ -210,4 +210,37 @@ TEST(OfflineVoice, AnUnknownVoiceFailsTheSegment) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("o.wav")));
 }
 
+// The engine is opened only when a clip must be spoken: a run whose clips
+// are all cached never needs it, and one that does names why it failed.
+TEST(OfflineVoice, OnlyARunThatSpeaksNeedsTheEngine) {
+  KIT_SKIP_UNDER_WINE("the Windows program carries the engine inside it");
+  ScratchDir dir;
+  dir.write("talk.vtt", "WEBVTT\n\n00:00:00.500 --> 00:00:02.000\nHello there.\n");
+  const auto dub = [&](const std::vector<std::string>& args, const std::string& libraries) {
+    ToolOptions options = offline(dir);
+    if (!libraries.empty()) options.env["LD_LIBRARY_PATH"] = libraries;
+    return runTool("dubcast", args, options);
+  };
+  const ToolRun spoken = dub({"--vtt", "talk.vtt", "--voice", "espeak:en", "-o", "first.wav"}, "");
+  ASSERT_EQ(spoken.status, 0) << spoken.out << spoken.err;
+
+  // A library of the engine's name that cannot be loaded comes first.
+  const std::string broken = dir.file("broken");
+  std::filesystem::create_directory(broken);
+  dir.write("broken/libespeak-ng.so.1", "not a library");
+  const ToolRun cached =
+      dub({"--vtt", "talk.vtt", "--voice", "espeak:en", "-o", "cached.wav"}, broken);
+  ASSERT_EQ(cached.status, 0) << cached.out << cached.err;
+  EXPECT_EQ(dir.read("cached.wav"), dir.read("first.wav"));
+
+  const ToolRun fresh = dub({"--say", "Goodbye.", "--voice", "espeak:en", "-o", "new.wav"}, broken);
+  EXPECT_EQ(fresh.status, 1);
+  EXPECT_NE(
+      fresh.out.find("failed to generate audio for segment 1: espeak-ng could not be loaded: " +
+                     broken + "/libespeak-ng.so.1: "),
+      std::string::npos)
+      << fresh.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("new.wav")));
+}
+
 }  // namespace

@@ -1,6 +1,5 @@
 #include "cmd/dubcast/speech/espeak_voice.h"
 
-#include <espeak-ng/speak_lib.h>
 #include <samplerate.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cmd/dubcast/speech/espeak_library.h"
 #include "internal/audio/resample.h"
 #include "internal/base/core/text.h"
 #include "internal/base/platform/folders.h"
@@ -27,20 +27,26 @@ int collectSamples(short* wav, int count, espeak_EVENT* events) {
   return 0;  // go on
 }
 
+struct StartedEspeak {
+  const EspeakLibrary* engine;
+  int rate;  // samples per second
+};
+
 // espeak-ng keeps global state: it is started once per process, and its
 // sample rate is what it reports then. Its data is the system's, or the
 // copy that ships beside the program.
-base::Result<int> startEspeak() {
-  static const int rate = [] {
+base::Result<StartedEspeak> startEspeak() {
+  const EspeakLibrary* engine = TRY(espeakLibrary());
+  static const int rate = [engine] {
     const std::string dataFolder = base::bundledDataFolder();
-    const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0,
-                                    dataFolder.empty() ? nullptr : dataFolder.c_str(),
-                                    espeakINITIALIZE_DONT_EXIT);
-    if (r > 0) espeak_SetSynthCallback(collectSamples);
+    const int r = engine->initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0,
+                                     dataFolder.empty() ? nullptr : dataFolder.c_str(),
+                                     espeakINITIALIZE_DONT_EXIT);
+    if (r > 0) engine->setSynthCallback(collectSamples);
     return r;
   }();
   if (rate <= 0) return base::fail("espeak-ng could not start (is espeak-ng-data installed?)");
-  return rate;
+  return StartedEspeak{engine, rate};
 }
 
 // What a fresh process is asked to speak: the speed's bytes, the voice's
@@ -58,18 +64,18 @@ base::Result<std::string> speakRequest(std::string_view request) {
   request.remove_prefix(sizeof speed);
   const std::string name(request.substr(0, request.find('\0')));
   const std::string text(request.substr(name.size() + 1));
-  TRY(startEspeak());
-  if (name.empty() || espeak_SetVoiceByName(name.c_str()) != EE_OK) {
+  const EspeakLibrary* engine = TRY(startEspeak()).engine;
+  if (name.empty() || engine->setVoiceByName(name.c_str()) != EE_OK) {
     return base::fail("unknown espeak voice " + base::quote(name));
   }
   const double wordsPerMinute =
       std::clamp(espeakRATE_NORMAL * speed, double{espeakRATE_MINIMUM}, double{espeakRATE_MAXIMUM});
-  espeak_SetParameter(espeakRATE, static_cast<int>(std::lround(wordsPerMinute)), 0);
+  engine->setParameter(espeakRATE, static_cast<int>(std::lround(wordsPerMinute)), 0);
 
   std::vector<short> samples;
-  if (espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
-                   &samples) != EE_OK ||
-      espeak_Synchronize() != EE_OK) {
+  if (engine->synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
+                    &samples) != EE_OK ||
+      engine->synchronize() != EE_OK) {
     return base::fail("espeak-ng could not speak the text");
   }
   return std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2);
@@ -87,7 +93,7 @@ base::Result<std::string> espeakSpeech(std::string_view voice, const std::string
   if (!std::isfinite(speed) || speed <= 0) {
     return base::fail("invalid speed " + base::floatText(speed) + " for espeak");
   }
-  const int rate = TRY(startEspeak());
+  const int rate = TRY(startEspeak()).rate;
   // The engine carries state from one text into the next (and cannot be
   // started again), so every clip is spoken by a copy of the engine as it
   // was started: the same text, voice and speed always give the same clip.
