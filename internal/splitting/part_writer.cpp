@@ -133,6 +133,21 @@ base::Result<void> endPart(PartWriter& writer, int64_t end) {
   return {};
 }
 
+base::Result<void> copyPart(PartWriter& writer, const PartSource& source, int64_t end) {
+  writer.file = TRY(createPart(writer, writer.parts.size()));
+  const auto first = static_cast<uint64_t>(writer.start);
+  const auto bytes = static_cast<uint64_t>(end - writer.start) * source.frameSize;
+  const auto copied =
+      source.file.copyTo(writer.file, source.dataOffset + first * source.frameSize, bytes);
+  if (!copied || *copied < bytes) {
+    discardPart(writer);
+    if (!copied) return base::wrap("wav", copied.error());
+    return base::fail("wav: " + source.file.path + " ended while it was read");
+  }
+  writer.frames = end - writer.start;
+  return endPart(writer, end);
+}
+
 base::Result<void> finishParts(PartWriter& writer) {
   if (writer.frames == 0) return {};
   return endPart(writer, writer.start + writer.frames);

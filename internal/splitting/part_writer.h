@@ -49,6 +49,18 @@ base::Result<void> appendFrames(PartWriter& writer, std::span<const uint8_t> byt
 // most at the last frame appended + 1); the frames after end begin the next.
 base::Result<void> endPart(PartWriter& writer, int64_t end);
 
+// The input's frames as they lie in its file.
+struct PartSource {
+  base::File& file;
+  uint64_t dataOffset = 0;  // where the first frame starts
+  size_t frameSize = 0;
+};
+
+// Writes the part from the current part's first frame up to frame end
+// (exclusive) of source, copied file to file, and makes end the next part's
+// first frame. A part cut short by the file's end is removed, and fails.
+base::Result<void> copyPart(PartWriter& writer, const PartSource& source, int64_t end);
+
 // Ends the last part, if it has frames.
 base::Result<void> finishParts(PartWriter& writer);
 

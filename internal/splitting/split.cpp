@@ -16,6 +16,7 @@
 #include "internal/splitting/ffmpeg_reader.h"
 #include "internal/splitting/part_writer.h"
 #include "internal/splitting/quiet.h"
+#include "internal/splitting/wav_frames.h"
 #include "internal/splitting/wav_reader.h"
 
 namespace splitting {
@@ -76,6 +77,18 @@ base::Result<Input> openInput(const std::string& path) {
   return input;
 }
 
+// About 1 MiB of whole frames is read at a time: large reads and writes,
+// little memory.
+constexpr size_t kStepBytes = size_t{1} << 20;
+
+// The frames of a block in memory.
+struct BlockFrames {
+  const uint8_t* bytes;
+  size_t frameSize;
+  const uint8_t* at(size_t index) const { return bytes + index * frameSize; }
+  size_t heldFrom(size_t) const { return 0; }
+};
+
 // Skips frames from first up to limit (exclusive) that change nothing but
 // the quiet run's length, keeping that length; stops at a quiet frame that
 // makes the run a pause. Returns where it stopped.
@@ -85,16 +98,24 @@ base::Result<Input> openInput(const std::string& path) {
 // frame before it can end a pause and the search goes on after it; when it
 // is quiet, the frames back to the first loud one tell where the run began.
 // In speech that leaves most frames unread.
-template <int Bytes, int Channels>
-size_t skipQuietRuns(const uint8_t* frames, size_t frameSize, size_t first, size_t limit,
-                     const QuietTest& test, int64_t& silenceCount, int64_t silenceSamples) {
-  const auto quiet = [&](size_t i) {
-    return isQuiet<Bytes, Channels != 1>(frames + i * frameSize, test);
-  };
-  // How many frames just before i are quiet, looking back no further than from.
+template <int Bytes, int Channels, typename Frames>
+size_t skipQuietRuns(Frames& frames, size_t first, size_t limit, const QuietTest& test,
+                     int64_t& silenceCount, int64_t silenceSamples) {
+  const auto quiet = [&](size_t i) { return isQuiet<Bytes, Channels != 1>(frames.at(i), test); };
+  // How many frames just before i are quiet, looking back no further than
+  // from: frame by frame through the frames held together with each.
   const auto quietBack = [&](size_t i, size_t from) {
     size_t k = i;
-    while (k > from && quiet(k - 1)) k--;
+    while (k > from) {
+      const uint8_t* last = frames.at(k - 1);
+      const size_t count = k - std::max(from, frames.heldFrom(k - 1));
+      size_t run = 0;
+      while (run < count && isQuiet<Bytes, Channels != 1>(last - run * frames.frameSize, test)) {
+        run++;
+      }
+      k -= run;
+      if (run < count) break;
+    }
     return i - k;
   };
   size_t p = first;
@@ -132,53 +153,104 @@ size_t skipQuietRuns(const uint8_t* frames, size_t frameSize, size_t first, size
   return p;
 }
 
-// Runs the cut rules over one block of frames and hands the frames to the
-// writer: up to each cut's frame before the cut, the rest at the end. Only
-// the frames where a part may end or a pause is found take the full step.
+// Runs the cut rules over frames first up to end (exclusive), the cutter at
+// first, and calls onCut(i, cut) for each part that frame i ends. Only the
+// frames where a part may end or a pause is found take the full step.
+template <int Bytes, int Channels, typename Frames, typename OnCut>
+base::Result<void> findCuts(Frames& frames, size_t first, size_t end, const QuietTest& quiet,
+                            Cutter& cutter, const OnCut& onCut) {
+  for (size_t i = first; i < end; i++) {
+    const int64_t ahead = nextPossibleCut(cutter) - cutter.pos;
+    const size_t limit = static_cast<size_t>(std::min<int64_t>(ahead, end - i)) + i;
+    const size_t stop = skipQuietRuns<Bytes, Channels>(frames, i, limit, quiet, cutter.silenceCount,
+                                                       cutter.rules.silenceSamples);
+    cutter.pos += static_cast<int64_t>(stop - i);
+    i = stop;
+    if (i == end) break;
+    const bool quietFrame = isQuiet<Bytes, Channels != 1>(frames.at(i), quiet);
+    if (const std::optional<int64_t> cut = advance(cutter, quietFrame)) TRY_VOID(onCut(i, *cut));
+  }
+  return {};
+}
+
+// Cuts one block of frames read in turn and hands the frames to the writer:
+// up to each cut's frame before the cut, the rest at the end.
 template <int Bytes, int Channels>
 base::Result<void> cutBlock(std::span<const uint8_t> block, size_t frameSize,
                             const QuietTest& quiet, Cutter& cutter, PartWriter& writer) {
-  const size_t frames = block.size() / frameSize;
+  BlockFrames frames{block.data(), frameSize};
   size_t flushed = 0;  // bytes handed to the writer
-  for (size_t i = 0; i < frames; i++) {
-    const int64_t ahead = nextPossibleCut(cutter) - cutter.pos;
-    const size_t limit = static_cast<size_t>(std::min<int64_t>(ahead, frames - i)) + i;
-    const size_t stop = skipQuietRuns<Bytes, Channels>(
-        block.data(), frameSize, i, limit, quiet, cutter.silenceCount, cutter.rules.silenceSamples);
-    cutter.pos += static_cast<int64_t>(stop - i);
-    i = stop;
-    if (i == frames) break;
-    const bool quietFrame = isQuiet<Bytes, Channels != 1>(block.data() + i * frameSize, quiet);
-    const std::optional<int64_t> cut = advance(cutter, quietFrame);
-    if (!cut) continue;
+  const auto endAt = [&](size_t i, int64_t cut) -> base::Result<void> {
     const size_t end = (i + 1) * frameSize;
     TRY_VOID(appendFrames(writer, block.subspan(flushed, end - flushed)));
     flushed = end;
-    TRY_VOID(endPart(writer, *cut));
-  }
+    return endPart(writer, cut);
+  };
+  TRY_VOID((findCuts<Bytes, Channels>(frames, 0, block.size() / frameSize, quiet, cutter, endAt)));
   return appendFrames(writer, block.subspan(flushed));
 }
 
-using BlockCutter = base::Result<void> (*)(std::span<const uint8_t>, size_t, const QuietTest&,
-                                           Cutter&, PartWriter&);
-
-// The cutter for the format: one and two channels have a fixed frame size.
-template <int Bytes>
-BlockCutter blockCutterOfWidth(int channels) {
-  if (channels == 1) return cutBlock<Bytes, 1>;
-  if (channels == 2) return cutBlock<Bytes, 2>;
-  return cutBlock<Bytes, 0>;
+// Frames looked at in the file where the cut rules need them, each part
+// copied from the file by the system once its end is known.
+template <int Bytes, int Channels>
+base::Result<void> cutWavFile(WavFileFrames& frames, size_t count, const QuietTest& quiet,
+                              Cutter& cutter, PartWriter& writer, const PartSource& source,
+                              base::ProgressBar* progress) {
+  // The progress bar moves a step of about 1 MiB at a time, as for a read input.
+  const size_t step = std::max<size_t>(1, kStepBytes / source.frameSize);
+  for (size_t first = 0; first < count; first += step) {
+    const size_t end = std::min(count, first + step);
+    TRY_VOID(
+        (findCuts<Bytes, Channels>(frames, first, end, quiet, cutter, [&](size_t, int64_t cut) {
+          return copyPart(writer, source, cut);
+        })));
+    TRY_VOID(frames.error);
+    if (progress != nullptr) {
+      base::updateProgress(*progress,
+                           static_cast<int64_t>(source.dataOffset + end * source.frameSize));
+    }
+  }
+  if (writer.start < static_cast<int64_t>(count)) {
+    TRY_VOID(copyPart(writer, source, static_cast<int64_t>(count)));
+  }
+  return {};
 }
 
-BlockCutter blockCutterFor(const audio::AudioFormat& format) {
+// f.template operator()<Bytes, Channels>() for the format: one and two
+// channels have a fixed frame size, 0 stands for any other count.
+template <typename F>
+auto withLayout(const audio::AudioFormat& format, const F& f) {
+  const auto ofWidth = [&]<int Bytes>() {
+    if (format.Channels == 1) return f.template operator()<Bytes, 1>();
+    if (format.Channels == 2) return f.template operator()<Bytes, 2>();
+    return f.template operator()<Bytes, 0>();
+  };
   switch (format.BytesPerSample) {
     case 1:
-      return blockCutterOfWidth<1>(format.Channels);
+      return ofWidth.template operator()<1>();
     case 2:
-      return blockCutterOfWidth<2>(format.Channels);
+      return ofWidth.template operator()<2>();
     default:
-      return blockCutterOfWidth<3>(format.Channels);
+      return ofWidth.template operator()<3>();
   }
+}
+
+// Splits a WAV file as it lies on the disk: its frames from where the header
+// left the file, up to the data chunk's end or the file's.
+base::Result<void> splitWavFile(Input& in, const QuietTest& quiet, Cutter& cutter,
+                                PartWriter& writer, base::ProgressBar* progress) {
+  const PartSource source{.file = *in.file,
+                          .dataOffset = TRY(in.file->position()),
+                          .frameSize = static_cast<size_t>(in.wav.format.frameSize())};
+  const uint64_t fileSize = TRY(in.file->size());
+  const uint64_t dataBytes =
+      std::min(in.wav.remaining, fileSize - std::min(fileSize, source.dataOffset));
+  const size_t count = static_cast<size_t>(dataBytes / source.frameSize);
+  if (progress != nullptr) progress->total = static_cast<int64_t>(fileSize);
+  WavFileFrames frames(*in.file, source.dataOffset, source.frameSize);
+  return withLayout(in.wav.format, [&]<int Bytes, int Channels>() {
+    return cutWavFile<Bytes, Channels>(frames, count, quiet, cutter, writer, source, progress);
+  });
 }
 
 }  // namespace
@@ -210,14 +282,18 @@ base::Result<std::vector<Segment>> SplitFile(const std::string& input, const std
   writer.permissions = partPermissions;
   TRY_VOID(checkInputIsNoPart(writer));
 
-  const size_t frameSize = static_cast<size_t>(format.frameSize());
-
   Cutter cutter{.rules = cutRules(maxLen, tolerance, format.Rate)};
   const QuietTest quiet = quietTest(format);
-  const BlockCutter cutBlockOf = blockCutterFor(format);
+  if (!in.mp3 && !in.ffmpeg && in.file->isRegular()) {
+    TRY_VOID(splitWavFile(in, quiet, cutter, writer, progress));
+    return std::move(writer.parts);
+  }
 
-  // About 1 MiB of whole frames: large reads and writes, little memory.
-  std::vector<uint8_t> buffer(std::max<size_t>(1, (size_t{1} << 20) / frameSize) * frameSize);
+  const size_t frameSize = static_cast<size_t>(format.frameSize());
+  const auto cutBlockOf =
+      withLayout(format, []<int Bytes, int Channels>() { return &cutBlock<Bytes, Channels>; });
+
+  std::vector<uint8_t> buffer(std::max<size_t>(1, kStepBytes / frameSize) * frameSize);
   // ffmpeg's decoded stream has no length known ahead; the others are read as stored.
   if (progress != nullptr && !in.ffmpeg)
     progress->total = static_cast<int64_t>(TRY(in.file->size()));

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "internal/base/platform/files.h"
@@ -202,6 +203,45 @@ TEST(SplitFile, StreamingCutsMatchTheRulesOnWholeInputs) {
       ASSERT_TRUE(result.segments.has_value()) << result.segments.error().message;
       EXPECT_EQ(result.ranges, referenceCuts(in, c.maxLen, c.tol));
       expectPartFiles(dir, in, result);
+    }
+  }
+}
+
+// A WAV file on the disk is looked at where the rules need it and its parts
+// copied file to file; one that arrives through a pipe is read as it comes,
+// a block at a time. Both give the same parts.
+TEST(SplitFile, AWavThroughAPipeGivesTheFilesParts) {
+  const struct {
+    Shape shape;
+    base::Duration maxLen, tol;
+    int64_t frames;
+  } cases[] = {
+      {{1000, 2, 16}, 3s, 1s, 30'000},
+      {{1000, 1, 8}, 2s, 500ms, 20'000},
+      {{1000, 3, 24}, 150s, 50s, 400'000},
+  };
+  uint32_t seed = 100;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} ch {} bit, seed {}", c.shape.channels, c.shape.bits, seed));
+    const Frames in = randomFrames(c.shape, c.frames, seed++);
+    ScratchDir fromFile, fromPipe;
+    const Split file = split(fromFile, in, c.maxLen, c.tol);
+    ASSERT_EQ(::mkfifo(fromPipe.file("in.wav").c_str(), 0600), 0);
+    std::thread feeder([&] {
+      base::File pipe = *base::openFile(fromPipe.file("in.wav"), base::OpenMode::WriteExisting);
+      (void)pipe.write(
+          kit::testing::wavFile(c.shape.channels, c.shape.rate, c.shape.bits, in.bytes));
+    });
+    const auto piped = SplitFile(fromPipe.file("in.wav"), fromPipe.path, c.maxLen, c.tol);
+    feeder.join();
+    expectPartFiles(fromFile, in, file);
+    ASSERT_TRUE(piped.has_value()) << piped.error().message;
+    ASSERT_EQ(piped->size(), file.segments->size());
+    for (size_t i = 0; i < piped->size(); i++) {
+      const std::string name = fmt::format("part_{:03}.wav", i + 1);
+      EXPECT_EQ((*piped)[i].Start, (*file.segments)[i].Start) << name;
+      EXPECT_EQ((*piped)[i].End, (*file.segments)[i].End) << name;
+      EXPECT_EQ(fromPipe.read(name), fromFile.read(name)) << name;
     }
   }
 }

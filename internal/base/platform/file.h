@@ -47,6 +47,10 @@ struct File {
   Result<void> write(std::string_view data, std::string_view subject = {});
   // Writes all of data at offset, leaving the position alone.
   Result<void> writeAt(std::string_view data, std::uint64_t offset);
+  // Copies up to size bytes at offset of this file to the current position
+  // of to, inside the system where it can, so that the bytes never pass
+  // through the program; fewer only at this file's end. Returns the count.
+  Result<std::uint64_t> copyTo(File& to, std::uint64_t offset, std::uint64_t size);
   Result<void> seek(std::uint64_t offset);
   Result<std::uint64_t> position();
   Result<void> skip(std::uint64_t count);  // from the current position

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <utility>
+#include <vector>
 
 #include "internal/base/platform/file.h"
 #include "internal/base/platform/files.h"
@@ -106,6 +107,20 @@ Result<void> File::writeAt(std::string_view data, std::uint64_t offset) {
   auto written = write(data);
   TRY_VOID(seek(at));
   return written;
+}
+
+Result<std::uint64_t> File::copyTo(File& to, std::uint64_t offset, std::uint64_t size) {
+  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(size, 1 << 20)));
+  std::uint64_t copied = 0;
+  while (copied < size) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size - copied, buffer.size()));
+    const std::size_t got = TRY(readAt(buffer.data(), want, offset + copied));
+    TRY_VOID(to.write({buffer.data(), got}));
+    copied += got;
+    if (got < want) break;
+  }
+  return copied;
 }
 
 Result<void> File::seek(std::uint64_t offset) {

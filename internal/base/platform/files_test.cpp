@@ -100,6 +100,24 @@ TEST(Files, ABoundedReadTakesOnlyARegularFileUpToItsLimit) {
   }
 }
 
+// A range copied into a file after what it holds, in the system or, from a
+// pipe's end of things, through the program; short only at the source's end.
+TEST(Files, CopyToAppendsARangeOfTheSource) {
+  ScratchDir dir;
+  std::string source;
+  for (int i = 0; i < 300'000; i++) source += static_cast<char>('a' + i % 26);
+  auto from = base::openFile(dir.write("from", source), base::OpenMode::Read);
+  ASSERT_TRUE(from.has_value());
+  auto to = base::openFile(dir.file("to"), base::OpenMode::Truncate);
+  ASSERT_TRUE(to.has_value());
+  ASSERT_TRUE(to->write("head"));
+  EXPECT_EQ(from->copyTo(*to, 1000, 200'000), 200'000u);
+  EXPECT_EQ(from->copyTo(*to, 299'990, 100), 10u);
+  EXPECT_EQ(from->copyTo(*to, 400'000, 5), 0u);
+  to->close();
+  EXPECT_EQ(dir.read("to"), "head" + source.substr(1000, 200'000) + source.substr(299'990));
+}
+
 TEST(Files, SameFileMeansOneInodeWhateverThePath) {
   ScratchDir dir;
   const std::string a = dir.write("a.wav", "x");
