@@ -14,6 +14,7 @@
 #include "internal/base/core/text.h"
 #include "internal/splitting/cutter.h"
 #include "internal/splitting/ffmpeg_reader.h"
+#include "internal/splitting/part_copier.h"
 #include "internal/splitting/part_writer.h"
 #include "internal/splitting/quiet.h"
 #include "internal/splitting/wav_frames.h"
@@ -191,29 +192,31 @@ base::Result<void> cutBlock(std::span<const uint8_t> block, size_t frameSize,
 }
 
 // Frames looked at in the file where the cut rules need them, each part
-// copied from the file by the system once its end is known.
+// copied from the file by the system, on a thread of its own, once its end
+// is known.
 template <int Bytes, int Channels>
 base::Result<void> cutWavFile(WavFileFrames& frames, size_t count, const QuietTest& quiet,
                               Cutter& cutter, PartWriter& writer, const PartSource& source,
                               base::ProgressBar* progress) {
+  PartCopier copier(writer, source);
+  int64_t partStart = 0;
+  const auto endAt = [&](size_t, int64_t cut) {
+    partStart = cut;
+    return copier.add(cut);
+  };
   // The progress bar moves a step of about 1 MiB at a time, as for a read input.
   const size_t step = std::max<size_t>(1, kStepBytes / source.frameSize);
   for (size_t first = 0; first < count; first += step) {
     const size_t end = std::min(count, first + step);
-    TRY_VOID(
-        (findCuts<Bytes, Channels>(frames, first, end, quiet, cutter, [&](size_t, int64_t cut) {
-          return copyPart(writer, source, cut);
-        })));
+    TRY_VOID((findCuts<Bytes, Channels>(frames, first, end, quiet, cutter, endAt)));
     TRY_VOID(frames.error);
     if (progress != nullptr) {
       base::updateProgress(*progress,
                            static_cast<int64_t>(source.dataOffset + end * source.frameSize));
     }
   }
-  if (writer.start < static_cast<int64_t>(count)) {
-    TRY_VOID(copyPart(writer, source, static_cast<int64_t>(count)));
-  }
-  return {};
+  if (partStart < static_cast<int64_t>(count)) TRY_VOID(copier.add(static_cast<int64_t>(count)));
+  return copier.finish();
 }
 
 // f.template operator()<Bytes, Channels>() for the format: one and two
