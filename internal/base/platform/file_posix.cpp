@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstdlib>
 #include <utility>
-#include <vector>
 
 #include "internal/base/platform/file.h"
 
@@ -96,9 +95,8 @@ Result<void> File::writeAt(std::string_view data, std::uint64_t offset) {
   return {};
 }
 
-Result<std::uint64_t> File::copyTo(File& to, std::uint64_t offset, std::uint64_t size) {
+Result<std::uint64_t> File::copyInSystem(File& to, std::uint64_t offset, std::uint64_t size) {
   std::uint64_t copied = 0;
-  // In the kernel while the file systems allow it.
   while (copied < size) {
     auto from = static_cast<off_t>(offset + copied);
     const ssize_t n = ::copy_file_range(
@@ -107,25 +105,13 @@ Result<std::uint64_t> File::copyTo(File& to, std::uint64_t offset, std::uint64_t
         0);
     if (n > 0) {
       copied += static_cast<std::uint64_t>(n);
-      continue;
-    }
-    if (n == 0) return copied;
-    if (errno == EINTR) continue;
-    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
+    } else if (n == 0) {
+      break;
+    } else if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) {
+      break;  // not between these files: the caller copies the rest
+    } else if (errno != EINTR) {
       return osError("copy", path, errno);
     }
-    break;
-  }
-  // Elsewhere through a buffer.
-  std::vector<char> buffer(
-      static_cast<std::size_t>(std::min<std::uint64_t>(size - copied, 1 << 20)));
-  while (copied < size) {
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(size - copied, buffer.size()));
-    const std::size_t got = TRY(readAt(buffer.data(), want, offset + copied));
-    TRY_VOID(to.write({buffer.data(), got}));
-    copied += got;
-    if (got < want) break;
   }
   return copied;
 }

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <utility>
-#include <vector>
 
 #include "internal/base/platform/file.h"
 #include "internal/base/platform/files.h"
@@ -109,19 +108,7 @@ Result<void> File::writeAt(std::string_view data, std::uint64_t offset) {
   return written;
 }
 
-Result<std::uint64_t> File::copyTo(File& to, std::uint64_t offset, std::uint64_t size) {
-  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(size, 1 << 20)));
-  std::uint64_t copied = 0;
-  while (copied < size) {
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(size - copied, buffer.size()));
-    const std::size_t got = TRY(readAt(buffer.data(), want, offset + copied));
-    TRY_VOID(to.write({buffer.data(), got}));
-    copied += got;
-    if (got < want) break;
-  }
-  return copied;
-}
+Result<std::uint64_t> File::copyInSystem(File&, std::uint64_t, std::uint64_t) { return 0; }
 
 Result<void> File::seek(std::uint64_t offset) {
   LARGE_INTEGER to{};
