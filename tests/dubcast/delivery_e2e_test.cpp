@@ -280,6 +280,32 @@ TEST_F(Delivery, EachAudioFormatHoldsTheSamplesOfTheWavOutput) {
   EXPECT_EQ(probe("talk.opus", "stream=codec_name,sample_rate"), "opus,48000\n");
 }
 
+// The encoders' library is opened only for a compressed output: a WAV run
+// never needs it, and a run that does is refused before any clip is made.
+TEST_F(Delivery, OnlyACompressedOutputNeedsTheEncoders) {
+  KIT_SKIP_UNDER_WINE("the Windows program writes WAV and video outputs only");
+  // The clips first, since the offline voice's sound libraries load libsndfile too.
+  const ToolRun spoken = dubcast({"--vtt", "talk.vtt", "-o", "spoken.wav"});
+  ASSERT_EQ(spoken.status, 0) << spoken.out << spoken.err;
+  const std::string broken = dir.file("broken");
+  std::filesystem::create_directory(broken);
+  dir.write("broken/libsndfile.so.1", "not a library");
+  ToolOptions options = offline();
+  options.env["LD_LIBRARY_PATH"] = broken;
+
+  const ToolRun wav = dubcast({"--vtt", "talk.vtt", "-o", "talk.wav"}, options);
+  EXPECT_EQ(wav.status, 0) << wav.out << wav.err;
+  EXPECT_EQ(dir.read("talk.wav"), dir.read("spoken.wav"));
+  const ToolRun flac = dubcast({"--vtt", "talk.vtt", "-o", "talk.flac"}, options);
+  EXPECT_EQ(flac.status, 1);
+  EXPECT_TRUE(
+      flac.out.starts_with("the output format .flac is not available in this build: "
+                           "libsndfile could not be loaded: " +
+                           broken + "/libsndfile.so.1: "))
+      << flac.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("talk.flac")));
+}
+
 TEST_F(Delivery, TheBackgroundIsDuckedByTheSetAmountWhileTheDubSpeaks) {
   run(ffmpeg, {"-v", "error", "-f", "lavfi", "-i", "sine=f=1000:d=8", "-ar", "44100", "-ac", "1",
                "-c:a", "pcm_s16le", dir.file("tone.wav")});

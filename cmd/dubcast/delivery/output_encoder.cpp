@@ -1,10 +1,10 @@
 #include "cmd/dubcast/delivery/output_encoder.h"
 
 #include <samplerate.h>
-#include <sndfile.h>
 
 #include <cstdio>
 
+#include "cmd/dubcast/delivery/sndfile_library.h"
 #include "internal/audio/wav_file.h"
 
 namespace dubcast {
@@ -93,12 +93,12 @@ const char* formatName(OutputKind kind) {
 std::unexpected<base::Error> encoderError(const AudioEncoder& encoder) {
   if (const auto& error = encoder.file->error) return std::unexpected(*error);
   return base::fail(std::string(formatName(encoder.kind)) +
-                    " encoder: " + sf_strerror(encoder.sound.get()));
+                    " encoder: " + encoder.library->strerror(encoder.sound.get()));
 }
 
 base::Result<void> writeDoubles(AudioEncoder& encoder, std::span<const double> samples) {
   const auto count = static_cast<sf_count_t>(samples.size());
-  if (sf_write_double(encoder.sound.get(), samples.data(), count) != count) {
+  if (encoder.library->writeDouble(encoder.sound.get(), samples.data(), count) != count) {
     return encoderError(encoder);
   }
   return {};
@@ -106,7 +106,7 @@ base::Result<void> writeDoubles(AudioEncoder& encoder, std::span<const double> s
 
 base::Result<void> writeFloats(AudioEncoder& encoder, std::span<const float> samples) {
   const auto count = static_cast<sf_count_t>(samples.size());
-  if (sf_write_float(encoder.sound.get(), samples.data(), count) != count) {
+  if (encoder.library->writeFloat(encoder.sound.get(), samples.data(), count) != count) {
     return encoderError(encoder);
   }
   return {};
@@ -139,10 +139,14 @@ base::Result<void> resampleAndWrite(AudioEncoder& encoder, std::span<const doubl
 
 }  // namespace
 
-bool canEncode() { return true; }
+base::Result<void> checkEncoder() {
+  TRY(sndfileLibrary());
+  return {};
+}
 
 base::Result<AudioEncoder> createEncoder(const OutputTarget& target, int64_t sampleRate) {
   AudioEncoder encoder;
+  encoder.library = TRY(sndfileLibrary());
   encoder.kind = target.kind;
   encoder.file = std::make_unique<EncodedFile>(
       EncodedFile{TRY(base::createOutputFile(target.path, 0666)), std::nullopt});
@@ -150,9 +154,10 @@ base::Result<AudioEncoder> createEncoder(const OutputTarget& target, int64_t sam
   info.samplerate = target.kind == OutputKind::Opus ? kOpusRate : static_cast<int>(sampleRate);
   info.channels = 1;
   info.format = formatOf(target.kind);
-  encoder.sound = {sf_open_virtual(&kFileIo, SFM_WRITE, &info, encoder.file.get()), sf_close};
+  encoder.sound = {encoder.library->openVirtual(&kFileIo, SFM_WRITE, &info, encoder.file.get()),
+                   encoder.library->close};
   if (!encoder.sound) return encoderError(encoder);
-  sf_command(encoder.sound.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  encoder.library->command(encoder.sound.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
   if (target.kind == OutputKind::Opus) {
     int code = 0;
     encoder.resampler = {src_new(SRC_SINC_MEDIUM_QUALITY, 1, &code), src_delete};
@@ -168,7 +173,7 @@ base::Result<void> encodeSamples(AudioEncoder& encoder, std::span<const double> 
       encoder.pcm.resize(samples.size());
       for (size_t i = 0; i < samples.size(); i++) encoder.pcm[i] = audio::pcm16Sample(samples[i]);
       const auto count = static_cast<sf_count_t>(samples.size());
-      if (sf_write_short(encoder.sound.get(), encoder.pcm.data(), count) != count) {
+      if (encoder.library->writeShort(encoder.sound.get(), encoder.pcm.data(), count) != count) {
         return encoderError(encoder);
       }
       return {};
@@ -182,10 +187,11 @@ base::Result<void> encodeSamples(AudioEncoder& encoder, std::span<const double> 
 
 base::Result<void> finishEncoder(AudioEncoder& encoder) {
   if (encoder.kind == OutputKind::Opus) TRY_VOID(resampleAndWrite(encoder, {}, true));
-  const int code = sf_close(encoder.sound.release());
+  const int code = encoder.library->close(encoder.sound.release());
   if (const auto& error = encoder.file->error) return std::unexpected(*error);
   if (code != 0) {
-    return base::fail(std::string(formatName(encoder.kind)) + " encoder: " + sf_error_number(code));
+    return base::fail(std::string(formatName(encoder.kind)) +
+                      " encoder: " + encoder.library->errorNumber(code));
   }
   return encoder.file->pending.commit();
 }

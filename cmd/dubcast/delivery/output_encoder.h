@@ -20,6 +20,8 @@ struct SRC_STATE_tag;
 
 namespace dubcast {
 
+struct SndfileLibrary;
+
 // The file libsndfile writes through, and the first error it met there.
 struct EncodedFile {
   base::PendingFile pending;
@@ -27,6 +29,7 @@ struct EncodedFile {
 };
 
 struct AudioEncoder {
+  const SndfileLibrary* library = nullptr;
   std::unique_ptr<EncodedFile> file;  // libsndfile holds its address
   std::unique_ptr<sf_private_tag, int (*)(sf_private_tag*)> sound{nullptr, nullptr};
   std::unique_ptr<SRC_STATE_tag, SRC_STATE_tag* (*)(SRC_STATE_tag*)> resampler{nullptr, nullptr};
@@ -36,9 +39,10 @@ struct AudioEncoder {
   std::vector<float> resampled;
 };
 
-// Whether this build writes these outputs: false where it was built without
-// libsndfile (the Windows build), whose outputs are WAV and video.
-bool canEncode();
+// Whether this run can write these outputs; the error says why not: a
+// build without libsndfile (the Windows build, whose outputs are WAV and
+// video), or a libsndfile that cannot be loaded.
+base::Result<void> checkEncoder();
 
 // Errors: "open <path>: <reason>", "<format> encoder: <libsndfile's reason>".
 base::Result<AudioEncoder> createEncoder(const OutputTarget& target, int64_t sampleRate);

@@ -12,7 +12,7 @@ std::unexpected<base::Error> unavailable() {
 
 }  // namespace
 
-bool canEncode() { return false; }
+base::Result<void> checkEncoder() { return base::fail("dubcast was built without libsndfile"); }
 
 base::Result<AudioEncoder> createEncoder(const OutputTarget& target, int64_t sampleRate) {
   (void)target;

@@ -62,10 +62,12 @@ base::Result<OutputTarget> outputTarget(const std::string& name, bool dubbingVid
     return base::fail("unknown output extension " + base::quote(extension) +
                       " (use .wav, .flac, .ogg, .opus or .mp3, or .mp4 or .mkv with --video)");
   }
-  if (target.kind != OutputKind::Wav && !isVideoKind(target.kind) && !canEncode()) {
-    return base::fail("the output format " + std::string(extension) +
-                      " is not available in this build: dubcast was built without libsndfile "
-                      "(use .wav)");
+  if (target.kind != OutputKind::Wav && !isVideoKind(target.kind)) {
+    if (const auto encoder = checkEncoder(); !encoder) {
+      return base::fail("the output format " + std::string(extension) +
+                        " is not available in this build: " + encoder.error().message +
+                        " (use .wav)");
+    }
   }
   if (isVideoKind(target.kind) && !dubbingVideo) {
     return base::fail("the output " + name + " is a video: name the video to dub with --video");

@@ -1,37 +1,20 @@
-#include <dlfcn.h>
-
-#include <string>
-
+#include "cmd/dubcast/shared_library.h"
 #include "cmd/dubcast/speech/espeak_library.h"
 
 namespace dubcast {
 namespace {
 
-// The soname of the ABI that speak_lib.h declares.
-constexpr const char* kLibraryFile = "libespeak-ng.so.1";
-
-template <typename Function>
-bool find(void* library, const char* name, Function& entry) {
-  entry = reinterpret_cast<Function>(dlsym(library, name));
-  return entry != nullptr;
-}
-
 base::Result<EspeakLibrary> open() {
-  void* library = dlopen(kLibraryFile, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    return base::fail(std::string("espeak-ng could not be loaded: ") + dlerror());
-  }
+  // The soname of the interface that speak_lib.h declares.
+  const SharedLibrary library = TRY(SharedLibrary::open("libespeak-ng.so.1", "espeak-ng"));
   EspeakLibrary engine{};
-  if (!find(library, "espeak_Initialize", engine.initialize) ||
-      !find(library, "espeak_SetSynthCallback", engine.setSynthCallback) ||
-      !find(library, "espeak_SetVoiceByName", engine.setVoiceByName) ||
-      !find(library, "espeak_SetParameter", engine.setParameter) ||
-      !find(library, "espeak_Synth", engine.synth) ||
-      !find(library, "espeak_Synchronize", engine.synchronize)) {
-    return base::fail(std::string("espeak-ng's library is not one this program can use: ") +
-                      dlerror());
-  }
-  return engine;  // the library stays open for the life of the process
+  TRY_VOID(library.find("espeak_Initialize", engine.initialize));
+  TRY_VOID(library.find("espeak_SetSynthCallback", engine.setSynthCallback));
+  TRY_VOID(library.find("espeak_SetVoiceByName", engine.setVoiceByName));
+  TRY_VOID(library.find("espeak_SetParameter", engine.setParameter));
+  TRY_VOID(library.find("espeak_Synth", engine.synth));
+  TRY_VOID(library.find("espeak_Synchronize", engine.synchronize));
+  return engine;
 }
 
 }  // namespace
