@@ -1,7 +1,7 @@
 // A shared library opened when a run first needs it rather than when the
 // program starts, and kept open for the life of the process: the engines
 // that only some runs use (the offline voice, the compressed outputs) cost
-// the others nothing. POSIX builds; the Windows program links them.
+// the others nothing. POSIX builds; the Windows program carries them inside it.
 #pragma once
 
 #include <string>

@@ -283,7 +283,7 @@ TEST_F(Delivery, EachAudioFormatHoldsTheSamplesOfTheWavOutput) {
 // The encoders' library is opened only for a compressed output: a WAV run
 // never needs it, and a run that does is refused before any clip is made.
 TEST_F(Delivery, OnlyACompressedOutputNeedsTheEncoders) {
-  KIT_SKIP_UNDER_WINE("the Windows program writes WAV and video outputs only");
+  KIT_SKIP_UNDER_WINE("the Windows program carries libsndfile inside it");
   // The clips first, since the offline voice's sound libraries load libsndfile too.
   const ToolRun spoken = dubcast({"--vtt", "talk.vtt", "-o", "spoken.wav"});
   ASSERT_EQ(spoken.status, 0) << spoken.out << spoken.err;

@@ -40,8 +40,7 @@ struct AudioEncoder {
 };
 
 // Whether this run can write these outputs; the error says why not: a
-// build without libsndfile (the Windows build, whose outputs are WAV and
-// video), or a libsndfile that cannot be loaded.
+// build without libsndfile, or a libsndfile that cannot be loaded.
 base::Result<void> checkEncoder();
 
 // Errors: "open <path>: <reason>", "<format> encoder: <libsndfile's reason>".
