@@ -41,7 +41,8 @@ struct File {
   // Reads up to size bytes from the current position; fewer only at the
   // end. subject names the file in errors in place of its path.
   Result<std::size_t> read(void* buffer, std::size_t size, std::string_view subject = {});
-  // The same at offset, leaving the position alone.
+  // The same at offset, leaving the position alone; threads may read one
+  // file at their own offsets at once.
   Result<std::size_t> readAt(void* buffer, std::size_t size, std::uint64_t offset);
   // Writes all of data at the current position.
   Result<void> write(std::string_view data, std::string_view subject = {});

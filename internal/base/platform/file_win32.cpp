@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <utility>
 
 #include "internal/base/platform/file.h"
@@ -14,6 +15,11 @@ using win32::osError;
 HANDLE handleOf(const File& file) { return reinterpret_cast<HANDLE>(file.native); }
 
 constexpr std::intptr_t kClosed = -1;
+
+// A read or write at an offset moves a synchronous handle's one position
+// and puts it back: one at a time in the process, so that threads reading
+// one file at their own offsets never move each other's.
+std::mutex positionedIo;
 
 // Shared as POSIX files are: others may read, write, rename or remove a
 // file that is open here.
@@ -80,7 +86,7 @@ Result<std::size_t> File::read(void* buffer, std::size_t size, std::string_view 
 }
 
 Result<std::size_t> File::readAt(void* buffer, std::size_t size, std::uint64_t offset) {
-  // A read at an offset moves a synchronous handle's position: put it back.
+  const std::lock_guard lock(positionedIo);
   const std::uint64_t at = TRY(position());
   TRY_VOID(seek(offset));
   auto got = read(buffer, size);
@@ -101,6 +107,7 @@ Result<void> File::write(std::string_view data, std::string_view subject) {
 }
 
 Result<void> File::writeAt(std::string_view data, std::uint64_t offset) {
+  const std::lock_guard lock(positionedIo);
   const std::uint64_t at = TRY(position());
   TRY_VOID(seek(offset));
   auto written = write(data);
