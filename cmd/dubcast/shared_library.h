@@ -34,4 +34,13 @@ class SharedLibrary {
   std::string what_;
 };
 
+// The entry points that open() finds, found on the first call and kept for
+// the life of the process, as is a failure to find them.
+template <typename Entries, base::Result<Entries> (*open)()>
+base::Result<const Entries*> entriesOnce() {
+  static const base::Result<Entries> entries = open();
+  if (!entries) return std::unexpected(entries.error());
+  return &*entries;
+}
+
 }  // namespace dubcast

@@ -176,12 +176,15 @@ Frames randomFrames(Shape shape, int64_t count, uint32_t seed) {
   return in;
 }
 
+// An input of random frames cut with the given rules.
+struct SplitCase {
+  Shape shape;
+  base::Duration maxLen, tol;
+  int64_t frames;
+};
+
 TEST(SplitFile, StreamingCutsMatchTheRulesOnWholeInputs) {
-  const struct {
-    Shape shape;
-    base::Duration maxLen, tol;
-    int64_t frames;
-  } cases[] = {
+  const SplitCase cases[] = {
       {{1000, 1, 16}, 2s, 1s, 30'000},
       {{1000, 2, 16}, 3s, 0s, 30'000},
       {{1000, 1, 8}, 2s, 500ms, 20'000},
@@ -211,11 +214,7 @@ TEST(SplitFile, StreamingCutsMatchTheRulesOnWholeInputs) {
 // copied file to file; one that arrives through a pipe is read as it comes,
 // a block at a time. Both give the same parts.
 TEST(SplitFile, AWavThroughAPipeGivesTheFilesParts) {
-  const struct {
-    Shape shape;
-    base::Duration maxLen, tol;
-    int64_t frames;
-  } cases[] = {
+  const SplitCase cases[] = {
       {{1000, 2, 16}, 3s, 1s, 30'000},
       {{1000, 1, 8}, 2s, 500ms, 20'000},
       {{1000, 3, 24}, 150s, 50s, 400'000},

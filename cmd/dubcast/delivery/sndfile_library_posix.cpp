@@ -21,10 +21,6 @@ base::Result<SndfileLibrary> open() {
 
 }  // namespace
 
-base::Result<const SndfileLibrary*> sndfileLibrary() {
-  static const base::Result<SndfileLibrary> sndfile = open();
-  if (!sndfile) return std::unexpected(sndfile.error());
-  return &*sndfile;
-}
+base::Result<const SndfileLibrary*> sndfileLibrary() { return entriesOnce<SndfileLibrary, open>(); }
 
 }  // namespace dubcast

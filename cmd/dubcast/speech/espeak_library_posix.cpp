@@ -19,10 +19,6 @@ base::Result<EspeakLibrary> open() {
 
 }  // namespace
 
-base::Result<const EspeakLibrary*> espeakLibrary() {
-  static const base::Result<EspeakLibrary> engine = open();
-  if (!engine) return std::unexpected(engine.error());
-  return &*engine;
-}
+base::Result<const EspeakLibrary*> espeakLibrary() { return entriesOnce<EspeakLibrary, open>(); }
 
 }  // namespace dubcast
