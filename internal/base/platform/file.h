@@ -52,9 +52,6 @@ struct File {
   // of to, inside the system where it can, so that the bytes never pass
   // through the program; fewer only at this file's end. Returns the count.
   Result<std::uint64_t> copyTo(File& to, std::uint64_t offset, std::uint64_t size);
-  // What the system copies itself of the same, up to its first refusal: 0
-  // where it never can.
-  Result<std::uint64_t> copyInSystem(File& to, std::uint64_t offset, std::uint64_t size);
   Result<void> seek(std::uint64_t offset);
   Result<std::uint64_t> position();
   Result<void> skip(std::uint64_t count);  // from the current position
@@ -73,6 +70,11 @@ struct File {
 
   // The platform's handle: a descriptor on POSIX, a HANDLE on Windows.
   std::intptr_t native = -1;
+
+ private:
+  // What the system copies itself of copyTo's range, up to its first
+  // refusal: 0 where it never can.
+  Result<std::uint64_t> copyInSystem(File& to, std::uint64_t offset, std::uint64_t size);
 };
 
 // Errors: "open <path>: <cause>", and for the modes that never follow a
